@@ -1,0 +1,148 @@
+// The device screen as cells: what winsys draws and what a screen backend
+// (terminal or headless) shows. Knows nothing of terminals.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dev::winsys {
+
+// The device screen: 80 x 24 cells. A cell stands for 3 x 13 device pixels;
+// a dialog unit is half a column wide and an eighth of a row high.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 24;
+inline constexpr int kPixelsPerColumn = 3;
+inline constexpr int kPixelsPerRow = 13;
+
+// What a cell shows, so that a backend can give it its colours.
+enum class Look : uint8_t {
+  Desktop,
+  TitleBar,
+  TitleButton,       // "ok" on the title bar
+  MenuBar,
+  MenuBarActive,     // "File" while its menu is open
+  Menu,
+  MenuSelected,
+  Dialog,
+  Label,
+  Field,             // the extent of an edit field
+  FieldFocused,
+  Button,
+  ButtonFocused,
+  List,              // a drop-down list, closed or open
+  ListFocused,
+  ListSelected,      // the highlighted entry of an open list
+  ScrollBar,
+  BoxFrame,          // a message box
+  BoxText,
+  StopIcon,
+  Placeholder,       // a control character shown as a visible stand-in
+};
+
+struct Cell {
+  char32_t ch = U' ';
+  Look look = Look::Desktop;
+  bool operator==(const Cell&) const = default;
+};
+
+// The stand-in drawn for a control character (C0, DEL, C1): such a
+// character never reaches a terminal as itself.
+inline constexpr char32_t kControlPlaceholder = U'\u00B7';
+
+inline constexpr bool IsControlCharacter(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+class Canvas {
+ public:
+  Canvas(int columns = kScreenColumns, int rows = kScreenRows)
+      : columns_(columns), rows_(rows), cells_(static_cast<size_t>(columns * rows)) {}
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+  const Cell& at(int column, int row) const { return cells_[Index(column, row)]; }
+
+  // Outside the canvas nothing is drawn; a control character becomes the
+  // placeholder with the Placeholder look.
+  void Put(int column, int row, char32_t ch, Look look) {
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return;
+    if (IsControlCharacter(ch)) {
+      ch = kControlPlaceholder;
+      look = Look::Placeholder;
+    }
+    cells_[Index(column, row)] = Cell{ch, look};
+  }
+
+  // Draws 16-bit text from column on, at most width cells; returns the
+  // cells used. Surrogate pairs are joined into one character.
+  int Text(int column, int row, std::u16string_view text, Look look, int width) {
+    int used = 0;
+    for (size_t i = 0; i < text.size() && used < width; ++i) {
+      char32_t c = text[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+        ++i;
+      }
+      Put(column + used, row, c, look);
+      ++used;
+    }
+    return used;
+  }
+
+  void Fill(int column, int row, int width, int height, char32_t ch, Look look) {
+    for (int r = row; r < row + height; ++r)
+      for (int c = column; c < column + width; ++c) Put(c, r, ch, look);
+  }
+
+  // One row as UTF-8, trailing blanks kept; for snapshots and tests.
+  std::string RowText(int row) const {
+    std::string out;
+    for (int c = 0; c < columns_; ++c) AppendUtf8(out, at(c, row).ch);
+    return out;
+  }
+
+  // The whole screen as UTF-8 lines, trailing blanks removed.
+  std::string Snapshot() const {
+    std::string out;
+    for (int r = 0; r < rows_; ++r) {
+      std::string line = RowText(r);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      out += line;
+      out += '\n';
+    }
+    return out;
+  }
+
+  bool operator==(const Canvas&) const = default;
+
+ private:
+  size_t Index(int column, int row) const { return static_cast<size_t>(row * columns_ + column); }
+
+  static void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+
+  int columns_;
+  int rows_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace dev::winsys
