@@ -33,3 +33,7 @@ function(pelmora_test name)
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# What a test binary links for the device: core, winsys and the simulated
+# device (headless screen and simulated network).
+set(PELMORA_SIM_LIBS device_sim_screen device_sim_net device_winsys device_core)
