@@ -1,0 +1,291 @@
+// The per-user instance registry across real processes: peers found and
+// brought forward, stale sockets of crashed processes removed, other users'
+// sockets and requests ignored, and the directory kept private.
+#include "device/core/instance_registry.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace reg = dev::core::instances;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kOtherUser = 65534;
+
+// A child process that runs body; it reports one byte to the parent
+// through Tell, and the parent waits for it with Hear.
+class Child {
+ public:
+  explicit Child(const std::function<void(Child&)>& body) {
+    EXPECT_EQ(::pipe(toParent_), 0);
+    EXPECT_EQ(::pipe(toChild_), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      body(*this);
+      ::_exit(0);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {toParent_[0], toParent_[1], toChild_[0], toChild_[1]}) ::close(fd);
+  }
+  pid_t pid() const { return pid_; }
+
+  void Tell(char c) { ASSERT_EQ(::write(toParent_[1], &c, 1), 1); }
+  char Hear() {
+    char c = 0;
+    return ::read(toParent_[0], &c, 1) == 1 ? c : '\0';
+  }
+  void Send(char c) { ASSERT_EQ(::write(toChild_[1], &c, 1), 1); }
+  char Receive() {
+    char c = 0;
+    return ::read(toChild_[0], &c, 1) == 1 ? c : '\0';
+  }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toParent_[2] = {-1, -1};
+  int toChild_[2] = {-1, -1};
+};
+
+bool Readable(int fd, int milliseconds) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, milliseconds) == 1;
+}
+
+// Publishes, says 'p', then reports 'y' or 'n' for each wake-up of the
+// request descriptor: whether it was a forward request.
+void ServingInstance(Child& self) {
+  reg::Publish(u"PELMORA");
+  self.Tell('p');
+  for (;;) {
+    if (!Readable(reg::RequestDescriptor(), 5000)) return;
+    self.Tell(reg::TakeForwardRequest() ? 'y' : 'n');
+  }
+}
+
+class InstanceRegistry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmora-registry-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    directory_ = base_ + "/instances";
+    reg::UseDirectory(directory_);
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  size_t Files() const {
+    if (!fs::exists(directory_)) return 0;
+    return static_cast<size_t>(std::distance(fs::directory_iterator(directory_), {}));
+  }
+
+  std::string base_;
+  std::string directory_;
+};
+
+TEST_F(InstanceRegistry, FindsTheSameUsersPeerByClassAndBringsItForward) {
+  Child peer(ServingInstance);
+  ASSERT_EQ(peer.Hear(), 'p');
+
+  EXPECT_EQ(reg::FindPeer(u"OTHERCLASS"), 0);
+  EXPECT_EQ(reg::FindPeer(u"PELMORA"), peer.pid());
+  EXPECT_EQ(peer.Hear(), 'n') << "a look for live peers is not a forward request";
+
+  EXPECT_TRUE(reg::BringForward(peer.pid()));
+  EXPECT_EQ(peer.Hear(), 'y');
+  EXPECT_FALSE(reg::BringForward(peer.pid() + 100000));
+}
+
+TEST_F(InstanceRegistry, NoPeerAndNoDescriptorBeforeAnythingIsPublished) {
+  EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
+  Child fresh([](Child& self) { self.Tell(reg::RequestDescriptor() == -1 ? 'y' : 'n'); });
+  EXPECT_EQ(fresh.Hear(), 'y');
+}
+
+TEST_F(InstanceRegistry, ANormalEndUnpublishesAndACrashLeavesNothingThatCounts) {
+  struct Case {
+    const char* name;
+    bool crash;
+  };
+  for (Case c : {Case{"normal end", false}, Case{"crash", true}}) {
+    SCOPED_TRACE(c.name);
+    Child gone([&](Child& self) {
+      reg::Publish(u"PELMORA");
+      self.Tell('p');
+      self.Receive();
+      if (c.crash) ::abort();
+      std::exit(0);
+    });
+    ASSERT_EQ(gone.Hear(), 'p');
+    ASSERT_EQ(Files(), 1u);
+    gone.Send('x');
+    gone.Wait();
+
+    EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
+    EXPECT_EQ(Files(), 0u) << "the stale socket is removed";
+  }
+}
+
+TEST_F(InstanceRegistry, AForkedChildThatEndsLeavesItsParentPublished) {
+  Child parent([](Child& self) {
+    reg::Publish(u"PELMORA");
+    Child grandchild([](Child&) { std::exit(0); });
+    grandchild.Wait();
+    self.Tell('p');
+    self.Receive();
+  });
+  ASSERT_EQ(parent.Hear(), 'p');
+  EXPECT_EQ(reg::FindPeer(u"PELMORA"), parent.pid());
+}
+
+TEST_F(InstanceRegistry, APeerThatNeverAnswersIsNotBroughtForward) {
+  Child stuck([](Child& self) {
+    reg::Publish(u"PELMORA");
+    self.Tell('p');
+    self.Receive();
+  });
+  ASSERT_EQ(stuck.Hear(), 'p');
+  EXPECT_EQ(reg::FindPeer(u"PELMORA"), stuck.pid());
+  EXPECT_FALSE(reg::BringForward(stuck.pid()));
+}
+
+// A socket listened on by another user, in this user's directory (only a
+// privileged process could put it there): never taken for a peer, and not
+// removed either, since it is live.
+TEST_F(InstanceRegistry, AnotherUsersSocketIsNoPeer) {
+  ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
+  ASSERT_EQ(::mkdir(directory_.c_str(), 0700), 0);
+  Child foreign([&](Child& self) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = directory_ + "/PELMORA." + std::to_string(::getpid());
+    std::strcpy(address.sun_path, path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    if (::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) return;
+    if (::listen(fd, 8) != 0) return;  // the kernel records the listener's user here
+    self.Tell('p');
+    self.Receive();
+  });
+  ASSERT_EQ(foreign.Hear(), 'p');
+  EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
+  EXPECT_FALSE(reg::BringForward(foreign.pid()));
+  EXPECT_TRUE(fs::exists(directory_ + "/PELMORA." + std::to_string(foreign.pid())));
+}
+
+// Another user's process that reaches the socket (here through a path
+// opened before it gave up root) is not answered.
+TEST_F(InstanceRegistry, AnotherUsersRequestIsRefused) {
+  ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
+  Child peer(ServingInstance);
+  ASSERT_EQ(peer.Hear(), 'p');
+  std::string path = directory_ + "/PELMORA." + std::to_string(peer.pid());
+  ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+
+  Child foreign([&](Child& self) {
+    int handle = ::open(path.c_str(), O_PATH);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (handle < 0 || fd < 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) return;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d", handle);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    char request = 'F';
+    if (::write(fd, &request, 1) != 1) return;
+    char answer = 0;
+    pollfd p{fd, POLLIN, 0};
+    self.Tell(::poll(&p, 1, 1000) == 1 && ::read(fd, &answer, 1) == 1 && answer == 'A' ? 'A'
+                                                                                       : '-');
+  });
+  EXPECT_EQ(peer.Hear(), 'n');
+  EXPECT_EQ(foreign.Hear(), '-');
+}
+
+TEST_F(InstanceRegistry, KeepsItsDirectoryPrivateOrRefusesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> prepare;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"made anew", [](const std::string&) {}, true},
+      {"left open to others",
+       [](const std::string& d) {
+         fs::create_directory(d);
+         ASSERT_EQ(::chmod(d.c_str(), 0777), 0);
+       },
+       true},
+      {"owned by another user",
+       [](const std::string& d) {
+         fs::create_directory(d);
+         ASSERT_EQ(::chown(d.c_str(), kOtherUser, kOtherUser), 0);
+       },
+       false},
+      {"a link to elsewhere",
+       [this](const std::string& d) {
+         fs::create_directory(base_ + "/elsewhere");
+         fs::create_directory_symlink(base_ + "/elsewhere", d);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(directory_);
+    fs::remove_all(base_ + "/elsewhere");
+    c.prepare(directory_);
+    Child instance([](Child& self) {
+      reg::Publish(u"PELMORA");
+      self.Tell('p');
+      self.Receive();
+    });
+    ASSERT_EQ(instance.Hear(), 'p');
+    EXPECT_EQ(reg::FindPeer(u"PELMORA") == instance.pid(), c.usable);
+    if (c.usable) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(directory_.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+}
+
+TEST_F(InstanceRegistry, AClassNameCannotReachOutsideTheDirectory) {
+  for (std::u16string_view name : {u"../escape", u"a/b", u"\u00e9t\u00e9 ."}) {
+    Child instance([&](Child& self) {
+      reg::Publish(name);
+      self.Tell('p');
+      self.Receive();
+    });
+    ASSERT_EQ(instance.Hear(), 'p');
+    EXPECT_EQ(reg::FindPeer(name), instance.pid());
+    EXPECT_FALSE(fs::exists(base_ + "/escape." + std::to_string(instance.pid())));
+    EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
+  }
+  EXPECT_EQ(fs::directory_iterator(base_)->path(), fs::path(directory_));
+}
+
+}  // namespace
