@@ -13,10 +13,6 @@
 static const WCHAR HeadingFormat[] =
     u"\nwww.oribel.example\n\nCurrent IP\n  %s\n  %s\n\nHost Info\n";
 
-void AppendReportText(LPWSTR report, LPCWSTR text) {
-  StringCchCatW(report, STATISTICS_REPORT_UNITS, text);
-}
-
 // The host's first IPv4 address as dotted-decimal text, or FALSE when the
 // host has no name or no address.
 static BOOL FindHostAddress(LPWSTR hostName, LPWSTR address) {
