@@ -9,11 +9,13 @@
 #include "device/core/random_hooks.h"
 #include "device/sim/net/network.h"
 #include "report/report.h"
+#include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
 
 namespace {
 
 using dev::sim::TheNetwork;
+using namespace test;
 namespace heap = dev::core::heap;
 
 class ReportSections : public ::testing::Test {
@@ -41,19 +43,6 @@ class ReportSections : public ::testing::Test {
   }
   long blocks_ = 0;
 };
-
-dev::sim::HostParameters KnownParams() {
-  dev::sim::HostParameters p;
-  p.hostName = "handheld";
-  p.domainName = "oribel.example";
-  p.dnsServers = {"198.18.0.53"};
-  p.nodeType = HYBRID_NODETYPE;
-  p.scopeId = "";
-  p.enableRouting = 0;
-  p.enableProxy = 0;
-  p.enableDns = 1;
-  return p;
-}
 
 TEST_F(ReportSections, HostParametersOfAKnownDevice) {
   TheNetwork().networkParams = KnownParams();
@@ -168,100 +157,6 @@ TEST_F(ReportSections, HostParameterFailureLines) {
     heap::ClearFailures();
   }
 }
-
-void SetKnownCounters() {
-  MIB_IPSTATS& ip = TheNetwork().ipStatistics.record;
-  DWORD* ipFields = &ip.dwForwarding;
-  for (DWORD i = 0; i < 23; ++i) ipFields[i] = 100 + i;
-  MIB_ICMP& icmp = TheNetwork().icmpStatistics.record;
-  DWORD* in = &icmp.stats.icmpInStats.dwMsgs;
-  DWORD* out = &icmp.stats.icmpOutStats.dwMsgs;
-  for (DWORD i = 0; i < 13; ++i) {
-    in[i] = 10 + i;
-    out[i] = 2000 + i;
-  }
-  MIB_TCPSTATS& tcp = TheNetwork().tcpStatistics.record;
-  DWORD* tcpFields = &tcp.dwRtoAlgorithm;
-  for (DWORD i = 0; i < 15; ++i) tcpFields[i] = 300 + i;
-  tcp.dwRtoAlgorithm = MIB_TCP_RTO_VANJ;
-  tcp.dwMaxConn = MIB_TCP_MAXCONN_DYNAMIC;
-  MIB_UDPSTATS& udp = TheNetwork().udpStatistics.record;
-  DWORD* udpFields = &udp.dwInDatagrams;
-  for (DWORD i = 0; i < 5; ++i) udpFields[i] = 500 + i;
-}
-
-const char kIpSection[] =
-    "\nIP Statistics\n"
-    "  IP Forwarding: 100\n"
-    "  Default TTL: 101\n"
-    "  Datagrams Received: 102\n"
-    "  Received Header Errors: 103\n"
-    "  Received Address Errors: 104\n"
-    "  Datagrams Forwarded: 105\n"
-    "  Received Datagrams with Unknown Protocol: 106\n"
-    "  Received Datagrams Discarded: 107\n"
-    "  Received Datagrams Deliveried: 108\n"
-    "  Outgoing Datagram Requests: 109\n"
-    "  Outgoing Datagrams Discarded: 110\n"
-    "  Transmitted Datagrams Discarded: 111\n"
-    "  Num Route Datagrams Discarded: 112\n"
-    "  Allowed Reassembly Time: 113\n"
-    "  Datagrams Requiring Reassembly: 114\n"
-    "  Datagrams Reassembled OK: 115\n"
-    "  Datagrams Failed Reassembly: 116\n"
-    "  Datagrams Fragmented OK: 117\n"
-    "  Datagrams Failed Fragmentation: 118\n"
-    "  Fragments Created: 119\n"
-    "  Interfaces: 120\n"
-    "  IP Addresses: 121\n"
-    "  Routes in the IP Routing Table: 122\n";
-
-const char kIcmpSection[] =
-    "\nICMP Statistics \t\t        In \t       Out\n"
-    "  Number of Messages\t        10 \t      2000\n"
-    "  Number of Errors\t\t        11\t      2001\n"
-    "  Destination Unreachable Mess        12\t      2002\n"
-    "  TTL Exceeded Messages\t        13\t      2003\n"
-    "  Parameter Problem Messages        14\t      2004\n"
-    "  Source Quench Messages\t        15\t      2005\n"
-    "  Redirect Messages\t        16\t      2006\n"
-    "  Echo Requests\t\t        17\t      2007\n"
-    "  Echo Responses\t\t        18\t      2008\n"
-    "  Time-stamp Requests\t        19\t      2009\n"
-    "  Time-stamp Responses\t        20\t      2010\n"
-    "  Address Mask Requests\t        21\t      2011\n"
-    "  Address Mask Responses\t        22\t      2012\n";
-
-const char kTcpSection[] =
-    "\nTCP Statistics\n"
-    "  Time-out Algorithm: Van Jacobson's\n"
-    "  Minimum Time-out (ms): 301\n"
-    "  Maximum Time-out (ms): 302\n"
-    "  Maximum Connections: 4294967295\n"
-    "  Active Opens: 304\n"
-    "  Passive Opens: 305\n"
-    "  Failed Connection Attempts: 306\n"
-    "  Established Connections (Resets): 307\n"
-    "  Established Connections (Current): 308\n"
-    "  Segments Received/Transmitted: 309\n"
-    "  Segments Transmitted: 310\n"
-    "  Segments Retransmitted: 311\n"
-    "  Incoming Errors: 312\n"
-    "  Outgoing Resets: 313\n"
-    "  Cumulative Connections: 314\n";
-
-const char kUdpSection[] =
-    "\nUDP Statistics\n"
-    "  Datagrams Received: 500\n"
-    "  Invalid Port Datagrams: 501\n"
-    "  Errors on Received Datagrams: 502\n"
-    "  Datagrams Transmitted: 503\n"
-    "  Entries in UDP Listener Table: 504\n";
-
-const char kIpError[] = "Oribel: error in getting ip statistics.\n";
-const char kIcmpError[] = "Oribel: error in getting icmp statistics.\n";
-const char kTcpError[] = "Oribel: error in getting tcp statistics.\n";
-const char kUdpError[] = "Oribel: error in getting udp statistics.\n";
 
 TEST_F(ReportSections, ProtocolSectionsOrErrorLines) {
   struct Case {

@@ -1,0 +1,73 @@
+// Start-up and its exit codes: another instance, a class that cannot be
+// registered, a window that cannot be created, a missing menu bar.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "device/core/heap_hooks.h"
+#include "device/sim/net/network.h"
+#include "device/sim/screen/session.h"
+#include "device/winsys/winsys.h"
+#include "platform/shell.h"
+#include "tests/program/text_support.h"
+
+namespace {
+
+using dev::sim::Session;
+using dev::sim::TheNetwork;
+namespace keys = dev::sim::keys;
+
+class StartUp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheNetwork().Reset();
+    g_hwndPanel = nullptr;
+  }
+  // A class "PELMORA" of someone else's, registered before the program runs.
+  void RegisterOtherClass() {
+    WNDCLASS wc = {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = u"PELMORA";
+    ASSERT_NE(RegisterClass(&wc), 0);
+  }
+  Session session_;
+};
+
+TEST_F(StartUp, AnotherInstanceIsBroughtForwardAndTheRunEndsWithZero) {
+  RegisterOtherClass();
+  HWND running = CreateWindowEx(0, u"PELMORA", u"Pelmora", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(running, nullptr);
+  EXPECT_EQ(session_.RunProgram(), 0);
+  EXPECT_EQ(FindWindow(u"PELMORA", nullptr), running);
+  EXPECT_TRUE(TheNetwork().Calls().empty()) << "no panel was opened";
+}
+
+TEST_F(StartUp, ClassThatCannotBeRegisteredEndsWithZero) {
+  RegisterOtherClass();
+  EXPECT_EQ(session_.RunProgram(), 0);
+  EXPECT_EQ(FindWindow(u"PELMORA", nullptr), nullptr);
+}
+
+// With a previous instance given, registration is skipped; without the
+// class, the window cannot be created.
+TEST_F(StartUp, WindowThatCannotBeCreatedEndsWithOne) {
+  HINSTANCE module = dev::winsys::ModuleHandle(ProgramResources);
+  EXPECT_EQ(WinMain(module, module, const_cast<LPWSTR>(u""), SW_SHOW), 1);
+  EXPECT_EQ(g_hwndMain, nullptr);
+}
+
+TEST_F(StartUp, MainWindowFillsTheVisibleDesktopLessTheInputPanel) {
+  session_.Then([] {
+    SIPINFO sip = {};
+    sip.cbSize = sizeof(sip);
+    SHSipInfo(SPI_GETSIPINFO, 0, &sip, 0);
+    RECT client = {};
+    GetClientRect(g_hwndMain, &client);
+    EXPECT_EQ(client.right - client.left, sip.rcVisibleDesktop.right - sip.rcVisibleDesktop.left);
+    EXPECT_EQ(client.bottom - client.top, sip.rcVisibleDesktop.bottom - sip.rcVisibleDesktop.top - 26);
+  });
+  session_.Press(keys::F10).Tap("Close");
+  EXPECT_EQ(session_.RunProgram(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+// Whole runs of the program on the simulated device, read as a person
+// using it: the panel, an adapter's details, a lease renewal, the
+// statistics report, the About box, help and Close, compared with golden
+// screens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "device/core/heap_hooks.h"
+#include "device/core/random_hooks.h"
+#include "device/sim/net/network.h"
+#include "device/sim/screen/session.h"
+#include "tests/program/known_device.h"
+#include "tests/program/text_support.h"
+
+namespace {
+
+using dev::sim::ExpectGolden;
+using dev::sim::MessageBoxNote;
+using dev::sim::Session;
+using test::TheNetwork;
+namespace keys = dev::sim::keys;
+namespace heap = dev::core::heap;
+
+// Row r of a screen snapshot.
+std::string Row(const std::string& screen, int r) {
+  size_t start = 0;
+  for (int i = 0; i < r && start != std::string::npos; ++i) {
+    start = screen.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return "";
+  return screen.substr(start, screen.find('\n', start) - start);
+}
+
+class WholeRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::SetKnownDevice();
+    heap::ClearFailures();
+    g_hwndPanel = nullptr;
+    dev::core::random::ScriptValues({2979});  // the caption "Try Oribel Telnet..."
+    blocks_ = heap::LiveBlocks();
+  }
+  void TearDown() override {
+    heap::ClearFailures();
+    dev::core::random::ScriptValues({});
+    EXPECT_EQ(heap::LiveBlocks(), blocks_) << "every block the run allocated was released";
+  }
+  // Closes the program through the menu, as a user does.
+  Session& CloseByMenu() { return session_.Press(keys::F10).Tap("Close"); }
+
+  Session session_;
+  long blocks_ = 0;
+};
+
+TEST_F(WholeRun, PanelDetailsRenewStatisticsAboutAndClose) {
+  TheNetwork().onRenew = [](dev::sim::Network& net, ULONG index) {
+    if (index == 2) {
+      net.adapters[0].leaseObtained = 1100000000;
+      net.adapters[0].leaseExpires = 1100003600;
+    }
+  };
+  session_.Snapshot("panel")
+      .Press(keys::Down)
+      .Press(keys::Down)
+      .Snapshot("third-adapter")
+      .Press(keys::Up)
+      .Press(keys::Up)
+      .Tap("Renew")
+      .Snapshot("renewed")
+      .Tap("Stats...")
+      .Snapshot("statistics")
+      .Press(keys::PageDown)
+      .Snapshot("statistics-scrolled")
+      .Tap("ok")
+      .Snapshot("back-to-panel")
+      .Press(keys::F10)
+      .Snapshot("menu")
+      .Tap("About Pelmora")
+      .Snapshot("about")
+      .Press(keys::Escape)
+      .Snapshot("after-about");
+  CloseByMenu();
+
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_TRUE(session_.Finished());
+  for (const char* name : {"panel", "third-adapter", "renewed", "statistics", "statistics-scrolled",
+                           "menu", "about"}) {
+    ExpectGolden(session_.Shot(name), "program", name);
+  }
+  EXPECT_EQ(session_.Shot("back-to-panel"), session_.Shot("renewed"));
+  EXPECT_EQ(Row(session_.Shot("after-about"), 0), Row(session_.Shot("panel"), 0));
+  EXPECT_TRUE(session_.MessageBoxes().empty());
+  EXPECT_EQ(TheNetwork().OpenSocketSessions(), 0);
+}
+
+// The details of each adapter as the list's choice moves over them.
+TEST_F(WholeRun, EachAdapterShowsItsOwnDetails) {
+  struct Expected {
+    const char* entry;
+    const char* hardware;
+    const char* ip;
+    const char* gateway;
+    const char* lease;
+  };
+  const Expected adapters[] = {
+      {"Oribel Fast Ethernet", "00-1A-2B-3C-4D-5E", "198.18.4.7", "198.18.4.1",
+       "Sun Sep 09 01:46:40 2001 (GMT)"},
+      {"Oribel Wireless", "0A", "198.18.8.9", "198.18.8.1", "DHCP Disabled"},
+      {"PPP Adapter.", "", "198.19.0.10", "", "DHCP Disabled"},
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) session_.Press(keys::Down);
+    session_.Snapshot("adapter" + std::to_string(i));
+  }
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  for (int i = 0; i < 3; ++i) {
+    const std::string shot = session_.Shot("adapter" + std::to_string(i));
+    const Expected& e = adapters[i];
+    EXPECT_NE(Row(shot, 1).find(e.entry), std::string::npos) << shot;
+    EXPECT_NE(Row(shot, 3).find(std::string("Adapter address ") + e.hardware), std::string::npos) << shot;
+    EXPECT_NE(Row(shot, 5).find(e.ip), std::string::npos) << shot;
+    if (*e.gateway) EXPECT_NE(Row(shot, 8).find(e.gateway), std::string::npos) << shot;
+    EXPECT_NE(Row(shot, 15).find(e.lease), std::string::npos) << shot;
+  }
+}
+
+TEST_F(WholeRun, PanelOkCommandEndsTheProgramLikeClose) {
+  // Enter on the list is the dialog's OK command.
+  session_.Press(keys::Enter);
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_TRUE(session_.Finished());
+}
+
+TEST_F(WholeRun, HelpStartsTheViewerOnEveryRequest) {
+  session_.Press(keys::F1).Press(keys::F1);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  const dev::sim::ProcessStart help{u"PegHelp.exe", u"Pelmora.htc"};
+  EXPECT_EQ(TheNetwork().ProcessStarts(), (std::vector<dev::sim::ProcessStart>{help, help}));
+}
+
+// Each statistics run is built afresh from the data of its moment.
+TEST_F(WholeRun, TwoStatisticsRunsReadTheDeviceAgain) {
+  session_.Tap("Stats...")
+      .Snapshot("first")
+      .Press(keys::Escape)
+      .Then([] { TheNetwork().networkParams.hostName = "renamed"; })
+      .Tap("Stats...")
+      .Snapshot("second")
+      .Press(keys::Escape);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_NE(session_.Shot("first").find("Host Name:"), std::string::npos);
+  EXPECT_EQ(session_.Shot("first").find("renamed"), std::string::npos);
+  EXPECT_NE(session_.Shot("second").find("renamed"), std::string::npos);
+  EXPECT_EQ(TheNetwork().OpenSocketSessions(), 0);
+}
+
+// The report as the dialog's field holds it, with its CR LF line ends
+// turned back into line feeds.
+std::string ReportFieldText() {
+  HWND field = GetFocus();
+  const int length = GetWindowTextLength(field);
+  std::vector<WCHAR> text(static_cast<size_t>(length) + 1);
+  GetWindowText(field, text.data(), length + 1);
+  std::string out;
+  for (int i = 0; i < length; ++i) {
+    if (text[i] == u'\r' && i + 1 < length && text[i + 1] == u'\n') continue;
+    out += static_cast<char>(text[i]);
+  }
+  return out;
+}
+
+TEST_F(WholeRun, StatisticsReportOfAKnownDeviceLineByLine) {
+  std::string report;
+  session_.Tap("Stats...").Then([&] { report = ReportFieldText(); }).Press(keys::Escape);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  const std::string expected = std::string(
+                                   "Try Oribel Telnet...\n"
+                                   "www.oribel.example\n"
+                                   "\n"
+                                   "Current IP\n"
+                                   "  handheld\n"
+                                   "  198.18.0.5\n"
+                                   "\n"
+                                   "Host Info\n"
+                                   "  Host Name:\thandheld\n"
+                                   "  DNS Servers:\t198.18.0.53\n"
+                                   "  Node Type:\tHybrid\n"
+                                   "  IP Routing:\tNo\n"
+                                   "  WINS Proxy:\tNo\n"
+                                   "  NetBIOS Scope ID:\t\n"
+                                   "  NetBIOS Resolution Uses DNS: Yes\n") +
+                               test::kIpSection + test::kIcmpSection + test::kTcpSection +
+                               test::kUdpSection;
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(TheNetwork().Calls(),
+            (std::vector<std::string>{
+                "GetAdaptersInfo size", "GetAdaptersInfo fill", "GetAdaptersInfo size",
+                "GetAdaptersInfo fill", "WSAStartup 0x0101", "gethostname", "gethostbyname handheld",
+                "inet_ntoa 198.18.0.5", "GetNetworkParams size", "GetNetworkParams fill",
+                "GetIpStatistics", "GetIcmpStatistics", "GetTcpStatistics", "GetUdpStatistics",
+                "WSACleanup"}));
+}
+
+TEST_F(WholeRun, ReportWithFailedQueriesKeepsItsOtherSections) {
+  TheNetwork().forcedNetworkParams.sizeQuery = ERROR_NOT_SUPPORTED;
+  TheNetwork().tcpStatistics.result = ERROR_GEN_FAILURE;
+  std::string report;
+  session_.Tap("Stats...").Then([&] { report = ReportFieldText(); }).Press(keys::Escape);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  const std::string tail = std::string("Host Info\nGetNetworkParams sizing failed with error 50\n") +
+                           test::kIpSection + test::kIcmpSection + test::kTcpError + test::kUdpSection;
+  ASSERT_GE(report.size(), tail.size());
+  EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+// Every failure message: its text, caption, style and owner, shown once,
+// and the program going on as before.
+struct FailureCase {
+  const char* name;
+  std::function<void()> arrange;  // before the run
+  std::function<void()> trigger;  // just before the user's action
+  const char* action;             // the button tapped, or "" for start-up
+  const char* text;
+  bool ownedByPanel;
+  const char* expectedCall;  // a call the run must have made after the box, or ""
+};
+
+class FailureMessages : public WholeRun, public ::testing::WithParamInterface<FailureCase> {};
+
+ULONG AdapterBufferSize() {
+  ULONG size = 0;
+  GetAdaptersInfo(nullptr, &size);
+  TheNetwork().ClearCalls();
+  return size;
+}
+
+TEST_P(FailureMessages, ShownOnceThenTheProgramGoesOn) {
+  const FailureCase& c = GetParam();
+  if (c.arrange) c.arrange();
+  if (*c.action) {
+    session_.Then([&] {
+      if (c.trigger) c.trigger();
+    });
+    session_.Tap(c.action);
+  }
+  session_.Snapshot("box").Press(keys::Enter).Then([] { heap::ClearFailures(); });
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_TRUE(session_.Finished());
+  ASSERT_EQ(session_.MessageBoxes().size(), 1u);
+  const MessageBoxNote& box = session_.MessageBoxes()[0];
+  EXPECT_EQ(test::Narrow(box.text), c.text);
+  EXPECT_EQ(test::Narrow(box.caption), "Pelmora");
+  EXPECT_EQ(box.style, 16u);
+  EXPECT_EQ(box.owner, c.ownedByPanel ? g_hwndPanel : g_hwndMain);
+  EXPECT_NE(box.owner, nullptr);
+  if (*c.expectedCall) {
+    const auto& calls = TheNetwork().Calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), c.expectedCall), calls.end()) << c.expectedCall;
+  }
+  EXPECT_EQ(TheNetwork().OpenSocketSessions(), 0);
+}
+
+const FailureCase kFailures[] = {
+    {"NoAdapters", [] { TheNetwork().adapters.clear(); }, nullptr, "",
+     "No adapter information exists for the local computer 232\n", true, ""},
+    {"AdaptersSizing", [] { TheNetwork().forcedAdaptersInfo.sizeQuery = ERROR_INVALID_PARAMETER; },
+     nullptr, "", "GetAdaptersInfo sizing failed with error 87\n", true, ""},
+    {"AdaptersMemory",
+     [] {
+       const ULONG size = AdapterBufferSize();
+       heap::FailWhen([size](size_t bytes) { return bytes == size; });
+     },
+     nullptr, "", "Memory allocation error\n", true, ""},
+    {"AdaptersFill", [] { TheNetwork().forcedAdaptersInfo.fill = ERROR_BUFFER_OVERFLOW; }, nullptr, "",
+     "GetAdaptersInfo failed with error 111\n", true, ""},
+    {"AdapterNameCopy",
+     [] { heap::FailWhen([](size_t bytes) { return bytes == sizeof("wlan0"); }); }, nullptr, "",
+     "Memory allocation error\n", true, ""},
+    {"InterfacesSizing", [] { TheNetwork().forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED; },
+     nullptr, "Renew", "GetInterfaceInfo sizing failed with error 50\n", true, "GetAdaptersInfo fill"},
+    {"InterfacesMemory", nullptr, [] { heap::FailAllocation(1); }, "Release",
+     "Memory allocation error\n", true, "GetAdaptersInfo fill"},
+    {"InterfacesFill", [] { TheNetwork().forcedInterfaceInfo.fill = 0xFFFFFFFF; }, nullptr, "Renew",
+     "GetInterfaceInfo failed with error -1\n", true, "GetAdaptersInfo fill"},
+    {"SocketsStartup", [] { TheNetwork().startupResult = WSASYSNOTREADY; }, nullptr, "Stats...",
+     "Could not load Windows Sockets DLL.", false, ""},
+    {"HostName", [] { TheNetwork().hostNameResult = SOCKET_ERROR; }, nullptr, "Stats...",
+     "Could not get IP address!", false, "WSACleanup"},
+    {"HostLookup", [] { TheNetwork().hostAddresses.reset(); }, nullptr, "Stats...",
+     "Could not get IP address!", false, "WSACleanup"},
+    {"HostWithoutAddress", [] { TheNetwork().hostAddresses = std::vector<std::string>{}; }, nullptr,
+     "Stats...", "Could not get IP address!", false, "WSACleanup"},
+    {"ReportMemory", nullptr,
+     [] { heap::FailWhen([](size_t bytes) { return bytes == 60000; }); }, "Stats...",
+     "Memory allocation error\n", false, "WSACleanup"},
+    {"DisplayCopyMemory", nullptr,
+     [] { heap::FailWhen([](size_t bytes) { return bytes > 3000 && bytes != 60000; }); }, "Stats...",
+     "Memory allocation error\n", false, "WSACleanup"},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPart, FailureMessages, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WholeRun, FailureBoxesAsTheScreenShowsThem) {
+  TheNetwork().forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED;
+  session_.Tap("Renew").Snapshot("renew-failure").Press(keys::Enter);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  ExpectGolden(session_.Shot("renew-failure"), "program", "renew-failure");
+}
+
+}  // namespace
