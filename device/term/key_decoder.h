@@ -1,0 +1,35 @@
+// Turns what ncurses reads into the device's keys. Kept apart from ncurses'
+// input calls, so that tests can feed it any sequence.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "device/winsys/screen_port.h"
+
+namespace dev::term {
+
+// One unit read by wget_wch: a character, or a key code (KEY_CODE_YES).
+struct Input {
+  bool isKeyCode = false;
+  int value = 0;
+};
+
+// A key code that this terminal's description defines beyond ncurses' own
+// (kDN3 is Alt+Down on xterm and tmux), with the key it stands for.
+struct ExtendedKey {
+  int code = 0;
+  screen::Key key;
+};
+
+// The input that is already waiting, or nothing (never blocks): what came
+// with an Esc in the same burst.
+using NextInput = std::function<std::optional<Input>()>;
+
+// The key that first starts, reading what belongs to it (an Esc prefix and
+// the sequence after it) through next; nothing for input that is no key.
+std::optional<screen::Key> DecodeKey(Input first, const NextInput& next,
+                                     const std::vector<ExtendedKey>& extended);
+
+}  // namespace dev::term

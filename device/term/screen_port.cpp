@@ -1,0 +1,66 @@
+// The terminal as the window system's screen.
+#include "device/winsys/screen_port.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "device/core/instance_registry.h"
+#include "device/term/attention.h"
+#include "device/term/input.h"
+#include "device/term/signals.h"
+#include "device/term/terminal_session.h"
+
+namespace dev::screen {
+namespace {
+
+using term::TerminalSession;
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+// Sleeps until the keyboard, a signal or another instance has something.
+void Sleep() {
+  pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
+                  {term::signals::WakeDescriptor(), POLLIN, 0},
+                  {core::instances::RequestDescriptor(), POLLIN, 0}};
+  while (::poll(fds, fds[2].fd >= 0 ? 3 : 2, -1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+void Present(const winsys::Canvas& frame) {
+  if (TerminalSession* session = TerminalSession::Current())
+    if (term::Painter* painter = session->painter()) painter->Show(frame);
+}
+
+InputEvent WaitInput() {
+  TerminalSession* session = TerminalSession::Current();
+  term::Painter* painter = session ? session->painter() : nullptr;
+  if (!painter) return Stop{};
+  for (;;) {
+    if (term::signals::StopRequested()) return Stop{};
+    if (term::signals::TakeResize()) {
+      session->Resize();
+      return Redraw{};
+    }
+    if (Readable(core::instances::RequestDescriptor()) && core::instances::TakeForwardRequest()) {
+      painter->RepaintAll();
+      term::DrawAttention();
+      return Redraw{};
+    }
+    if (auto event = term::ReadWaitingEvent(painter->placement(), session->extendedKeys())) {
+      if (std::holds_alternative<Redraw>(*event)) painter->RepaintAll();
+      return *event;
+    }
+    Sleep();
+  }
+}
+
+void NoteMessageBox(HWND, std::u16string_view, std::u16string_view, unsigned) {}
+
+}  // namespace dev::screen

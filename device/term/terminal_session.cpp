@@ -1,0 +1,135 @@
+#include "device/term/terminal_session.h"
+
+#include <curses.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "device/term/signals.h"
+
+namespace dev::term {
+namespace {
+
+TerminalSession* g_current = nullptr;
+
+// Esc answers at once; sequences from a terminal arrive in one burst.
+constexpr int kEscapeDelayMs = 25;
+
+constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
+
+// A capability's text without its padding ("$<5>"), or nothing.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  for (const char* p = value; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      while (*p && *p != '>') ++p;
+      if (!*p) break;
+      continue;
+    }
+    out += *p;
+  }
+  return out;
+}
+
+// What undoes the session on a terminal when the process dies of a crash:
+// normal colours, the cursor, the keypad, the mouse and the main screen.
+std::string CrashRestoreBytes(bool mouseOn) {
+  std::string bytes = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
+  if (mouseOn) bytes += "\033[?1000l\033[?1002l\033[?1006l";
+  return bytes + Capability("rmcup");
+}
+
+// The modified arrows that terminal descriptions name as extended keys.
+std::vector<ExtendedKey> FindExtendedKeys() {
+  struct Named {
+    const char* name;
+    screen::KeyCode code;
+    bool alt;
+  };
+  const Named names[] = {{"kDN3", screen::KeyCode::Down, true}, {"kUP3", screen::KeyCode::Up, true},
+                         {"kDN", screen::KeyCode::Down, false}, {"kUP", screen::KeyCode::Up, false}};
+  std::vector<ExtendedKey> keys;
+  for (const Named& n : names) {
+    std::string sequence = Capability(n.name);
+    int code = sequence.empty() ? 0 : key_defined(sequence.c_str());
+    if (code > 0) keys.push_back({code, screen::Key{n.code, 0, false, n.alt, false}});
+  }
+  return keys;
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+    why = "standard input and output must be a terminal";
+    return nullptr;
+  }
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    const char* type = std::getenv("TERM");
+    why = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
+    return nullptr;
+  }
+  del_curterm(cur_term);
+  signals::InstallStopAndResize();
+  std::unique_ptr<TerminalSession> session(new TerminalSession());
+  g_current = session.get();
+  return session;
+}
+
+TerminalSession::~TerminalSession() {
+  if (screen_) {
+    curs_set(1);
+    endwin();
+    signals::ClearCrashRestore();
+    delscreen(screen_);
+  }
+  g_current = nullptr;
+}
+
+TerminalSession* TerminalSession::Current() { return g_current; }
+
+Painter* TerminalSession::painter() { return Open() ? &*painter_ : nullptr; }
+
+bool TerminalSession::Open() {
+  if (painter_) return true;
+  if (tried_) return false;
+  tried_ = true;
+  ::tcgetattr(STDIN_FILENO, &saved_);
+  set_escdelay(kEscapeDelayMs);
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (!screen_) return false;
+  set_term(screen_);
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  curs_set(0);
+  Palette palette = ChoosePalette(has_colors() && COLORS >= 8, std::getenv("NO_COLOR"));
+  if (palette == Palette::Colour) {
+    start_color();
+    InitColourPairs();
+  }
+  bool mouseOn = mousemask(kMouseEvents, nullptr) != 0;
+  mouseinterval(0);
+  extendedKeys_ = FindExtendedKeys();
+  signals::InstallCrashRestore(CrashRestoreBytes(mouseOn), saved_);
+  painter_.emplace(palette);
+  return true;
+}
+
+void TerminalSession::Resize() {
+  if (!Open()) return;
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+    resize_term(size.ws_row, size.ws_col);
+  painter_->RepaintAll();
+}
+
+}  // namespace dev::term

@@ -1,0 +1,73 @@
+// Where the device screen sits on terminals of several sizes, and where
+// the mouse lands on it.
+#include <gtest/gtest.h>
+
+#include "device/term/mouse.h"
+#include "device/term/placement.h"
+
+namespace {
+
+using namespace dev::term;
+
+TEST(ScreenLayout, CentresTheDeviceScreenOrSaysWhatItNeeds) {
+  struct Case {
+    int columns, rows;
+    bool fits;
+    int column, row;
+  };
+  const Case cases[] = {
+      {80, 24, true, 0, 0},   {120, 40, true, 20, 8}, {81, 25, true, 0, 0},
+      {200, 60, true, 60, 18}, {79, 24, false, 0, 0}, {80, 23, false, 0, 0},
+      {60, 20, false, 0, 0},  {0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Placement p = PlaceScreen(c.columns, c.rows);
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    EXPECT_EQ(p.fits, c.fits);
+    if (c.fits) {
+      EXPECT_EQ(p.column, c.column);
+      EXPECT_EQ(p.row, c.row);
+    }
+  }
+  EXPECT_EQ(SizeNotice(60, 20), "Pelmora needs 80 x 24; this terminal is 60 x 20.");
+}
+
+TEST(ScreenLayout, MouseReportsBecomeTapsAndWheelOnDeviceCells) {
+  const Placement centred = PlaceScreen(120, 40);  // device screen at 20, 8
+  const Placement tooSmall = PlaceScreen(60, 20);
+  struct Case {
+    const char* name;
+    int x, y;
+    MouseAction action;
+    Placement where;
+    std::optional<dev::screen::InputEvent> expected;
+  };
+  const Case cases[] = {
+      {"tap at the device's corner", 20, 8, MouseAction::Press, centred, dev::screen::Tap{0, 0}},
+      {"tap at its far corner", 99, 31, MouseAction::Press, centred, dev::screen::Tap{79, 23}},
+      {"tap left of it", 19, 8, MouseAction::Press, centred, std::nullopt},
+      {"tap below it", 20, 32, MouseAction::Press, centred, std::nullopt},
+      {"wheel up", 30, 10, MouseAction::WheelUp, centred, dev::screen::Wheel{10, 2, -kWheelLines}},
+      {"wheel down", 30, 10, MouseAction::WheelDown, centred, dev::screen::Wheel{10, 2, kWheelLines}},
+      {"tap while too small", 5, 5, MouseAction::Press, tooSmall, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto event = FromMouse(c.x, c.y, c.action, c.where);
+    ASSERT_EQ(event.has_value(), c.expected.has_value());
+    if (!event) continue;
+    ASSERT_EQ(event->index(), c.expected->index());
+    if (auto* tap = std::get_if<dev::screen::Tap>(&*event)) {
+      EXPECT_EQ(tap->column, std::get<dev::screen::Tap>(*c.expected).column);
+      EXPECT_EQ(tap->row, std::get<dev::screen::Tap>(*c.expected).row);
+    } else {
+      auto wheel = std::get<dev::screen::Wheel>(*event);
+      auto want = std::get<dev::screen::Wheel>(*c.expected);
+      EXPECT_EQ(wheel.column, want.column);
+      EXPECT_EQ(wheel.row, want.row);
+      EXPECT_EQ(wheel.lines, want.lines);
+    }
+  }
+}
+
+}  // namespace
