@@ -7,60 +7,7 @@
 // painter (painter.cpp, looks.cpp, glyph.cpp) and waits on the keyboard
 // (input.cpp, key_decoder.cpp, mouse.cpp), on signals (signals.cpp) and on
 // other instances' forward requests (device/core/instance_registry.cpp).
-// Start reading main().
-#include <clocale>
-#include <cstdio>
-#include <cstdlib>
-#include <cwchar>
-#include <string>
+// Start reading RunOnTerminal() in start_up.cpp.
+#include "device/term/start_up.h"
 
-#include "device/term/terminal_session.h"
-#include "device/winsys/module.h"
-#include "platform/core.h"
-
-namespace {
-
-// The arguments after the program's name as one 16-bit text, the way the
-// device passes its command line (the program does not read it).
-std::u16string CommandLine(int argc, char** argv) {
-  std::u16string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += u' ';
-    std::mbstate_t state{};
-    const char* p = argv[i];
-    wchar_t c = 0;
-    while (size_t used = std::mbrtowc(&c, p, MB_CUR_MAX, &state)) {
-      if (used > MB_CUR_MAX) {  // not text in this locale: stand-in, then on
-        c = L'?';
-        used = 1;
-        state = {};
-      }
-      char32_t u = static_cast<char32_t>(c);
-      if (u >= 0x10000) {
-        line += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
-        line += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
-      } else {
-        line += static_cast<char16_t>(u);
-      }
-      p += used;
-    }
-  }
-  return line;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
-  std::string why;
-  auto session = dev::term::TerminalSession::Prepare(why);
-  if (!session) {
-    std::fprintf(stderr, "pelmora: %s\n", why.c_str());
-    return 2;
-  }
-  std::u16string commandLine = CommandLine(argc, argv);
-  int result = WinMain(dev::winsys::ModuleHandle(ProgramResources), nullptr, commandLine.data(),
-                       SW_SHOW);
-  session.reset();
-  return result;
-}
+int main(int argc, char** argv) { return dev::term::RunOnTerminal(argc, argv); }
