@@ -20,7 +20,7 @@ void WriteAdapter(IP_ADAPTER_INFO& r, const Adapter& a, SpareLinks& spare) {
   CopyText(r.AdapterName, a.name);
   CopyText(r.Description, a.description);
   std::size_t bytes = std::min(a.hardwareAddress.size(), sizeof r.Address);
-  std::memcpy(r.Address, a.hardwareAddress.data(), bytes);
+  std::copy_n(a.hardwareAddress.begin(), bytes, r.Address);
   r.AddressLength = a.addressLength.value_or(static_cast<UINT>(bytes));
   r.Index = a.index;
   r.Type = a.type;

@@ -4,7 +4,11 @@
 //
 //   dev::sim::Network& net = dev::sim::TheNetwork();
 //   net.Reset();
-//   net.adapters = {{.name = "eth0", .index = 2, .addresses = {{"198.18.0.5", "255.255.254.0"}}}};
+//   dev::sim::Adapter eth0;
+//   eth0.name = "eth0";
+//   eth0.index = 2;
+//   eth0.addresses = {{"198.18.0.5", "255.255.254.0"}};
+//   net.adapters = {eth0};
 //   ... run the program ...
 //   EXPECT_EQ(net.Calls(), (std::vector<std::string>{"GetAdaptersInfo size", "GetAdaptersInfo fill"}));
 //
