@@ -1,5 +1,7 @@
 // The local heap and the process heap over the C library's allocator, with
 // the failure hooks and the live-block count that tests ask for.
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,7 +14,7 @@ namespace {
 struct HeapState {
   unsigned failCountdown = 0;
   std::function<bool(std::size_t)> failWhen;
-  long live = 0;
+  std::atomic<long> live = 0;
 };
 
 HeapState& State() {
@@ -28,16 +30,21 @@ bool ShouldFail(std::size_t bytes) {
   return fail;
 }
 
-// Blocks that were not asked to be zeroed are filled with a pattern, so a
-// caller that relies on zeros it did not ask for shows it at once.
+// Blocks that were not asked to be zeroed start with a pattern, so a caller
+// that relies on zeros it did not ask for shows it at once. Only the start:
+// a huge block is not touched page by page.
 constexpr unsigned char kUnzeroedPattern = 0xA5;
+constexpr std::size_t kPatternBytes = 64 * 1024;
 
 void* Allocate(std::size_t bytes, bool zero) {
   if (ShouldFail(bytes)) return nullptr;
+  // The device's address space is 32 bits: no larger block could exist there.
+  if (bytes > UINT32_MAX) return nullptr;
   // A block of no bytes is still a distinct block to free.
-  void* block = std::malloc(bytes > 0 ? bytes : 1);
+  std::size_t size = bytes > 0 ? bytes : 1;
+  void* block = zero ? std::calloc(1, size) : std::malloc(size);
   if (block == nullptr) return nullptr;
-  std::memset(block, zero ? 0 : kUnzeroedPattern, bytes);
+  if (!zero) std::memset(block, kUnzeroedPattern, bytes < kPatternBytes ? bytes : kPatternBytes);
   ++State().live;
   return block;
 }

@@ -78,6 +78,13 @@ TEST_F(HeapTest, FailsByPredicateUntilCleared) {
   LocalFree(large);
 }
 
+TEST_F(HeapTest, ImpossibleSizesFailWithNull) {
+  long before = heap::LiveBlocks();
+  EXPECT_EQ(LocalAlloc(LPTR, size_t{1} << 40), nullptr);
+  EXPECT_EQ(HeapAlloc(GetProcessHeap(), 0, SIZE_MAX), nullptr);
+  EXPECT_EQ(heap::LiveBlocks(), before);
+}
+
 TEST_F(HeapTest, ProcessHeapOnlyThroughItsHandle) {
   long before = heap::LiveBlocks();
   EXPECT_NE(GetProcessHeap(), nullptr);
