@@ -1,0 +1,58 @@
+#include "device/net/description.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <unordered_map>
+
+#include "device/net/files.h"
+#include "device/net/text_tables.h"
+
+namespace dev::net {
+namespace {
+
+std::string LinkTarget(const std::string& path) {
+  char buf[PATH_MAX];
+  const ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  const std::string_view target(buf, static_cast<size_t>(n));
+  return std::string(target.substr(target.rfind('/') + 1));
+}
+
+}  // namespace
+
+std::string Describe(const Link& link, const DeviceFacts& facts) {
+  if (!link.alias.empty()) return link.alias;
+  if (link.parentDevice.empty()) return {};
+  if (facts.udevEntry) {
+    const auto model = UdevProperty(*facts.udevEntry, "ID_MODEL_FROM_DATABASE");
+    const auto vendor = UdevProperty(*facts.udevEntry, "ID_VENDOR_FROM_DATABASE");
+    if (model && vendor) return *vendor + " " + *model;
+    if (model) return *model;
+  }
+  std::string text = facts.driver.empty() ? std::string("Network") : facts.driver;
+  text += " adapter, ";
+  if (!link.parentBus.empty()) text += link.parentBus + " ";
+  return text + link.parentDevice;
+}
+
+DeviceFacts ReadDeviceFacts(const Link& link) {
+  DeviceFacts facts;
+  if (link.parentDevice.empty()) return facts;
+  if (auto f = ReadFile("/run/udev/data/n" + std::to_string(link.index))) facts.udevEntry = std::move(f->data);
+  // Names come from the kernel and never hold a slash.
+  if (link.name.find('/') == std::string::npos && link.name != "." && link.name != "..")
+    facts.driver = LinkTarget("/sys/class/net/" + link.name + "/device/driver");
+  return facts;
+}
+
+void MakeDistinct(std::vector<std::string*>& descriptions) {
+  std::unordered_map<std::string, int> seen;
+  for (std::string* d : descriptions) {
+    if (d->empty()) continue;
+    const int n = ++seen[*d];
+    if (n > 1) *d += " #" + std::to_string(n);
+  }
+}
+
+}  // namespace dev::net

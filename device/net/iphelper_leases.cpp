@@ -1,0 +1,47 @@
+// Lease renewal and release: the client that holds the adapter's lease is
+// asked with its own command, for a bounded time.
+#include <unistd.h>
+
+#include <chrono>
+
+#include "device/net/adapters.h"
+#include "device/net/client_command.h"
+#include "platform/iphelper.h"
+
+namespace {
+
+constexpr std::chrono::seconds kLimit{30};
+
+DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, bool release) {
+  if (adapterInfo == nullptr) return ERROR_INVALID_PARAMETER;
+  // Only an administrator may change a lease.
+  if (geteuid() != 0) return ERROR_ACCESS_DENIED;
+  const auto adapters = dev::net::CurrentAdapters();
+  if (!adapters) return ERROR_GEN_FAILURE;
+  for (const dev::net::Adapter& a : *adapters) {
+    if (a.link.index != adapterInfo->Index) continue;
+    // A name that reads as an option is never handed to a client.
+    if (a.link.name.empty() || a.link.name[0] == '-') return ERROR_INVALID_PARAMETER;
+    if (!a.lease) return ERROR_NOT_SUPPORTED;
+    const auto commands = dev::net::ClientCommands(a.lease->source, a.link.name, release);
+    if (!commands) return ERROR_NOT_SUPPORTED;
+    for (const dev::net::Command& c : *commands) {
+      switch (dev::net::Run(c, kLimit)) {
+        case dev::net::RunResult::kOk:
+          break;
+        case dev::net::RunResult::kTimedOut:
+          return ERROR_TIMEOUT;
+        case dev::net::RunResult::kFailed:
+          return ERROR_GEN_FAILURE;
+      }
+    }
+    return NO_ERROR;
+  }
+  return ERROR_INVALID_PARAMETER;
+}
+
+}  // namespace
+
+DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo) { return AskClient(AdapterInfo, false); }
+
+DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo) { return AskClient(AdapterInfo, true); }

@@ -1,0 +1,107 @@
+#include "device/net/records.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace dev::net {
+namespace {
+
+size_t Extra(size_t count) { return count > 1 ? count - 1 : 0; }
+
+void SetAddress(IP_ADDR_STRING& entry, uint32_t address) {
+  FormatAddress(address, entry.IpAddress);
+  entry.Context = address;
+}
+
+// Mask of a prefix length, network order.
+uint32_t Mask(uint8_t prefix) {
+  const uint32_t host = prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix);
+  const unsigned char b[4] = {static_cast<unsigned char>(host >> 24), static_cast<unsigned char>(host >> 16),
+                              static_cast<unsigned char>(host >> 8), static_cast<unsigned char>(host)};
+  uint32_t net;
+  std::memcpy(&net, b, 4);
+  return net;
+}
+
+// Fills a list whose first entry lives in the record; the rest are taken
+// from the spare entries at *spare.
+template <typename T, typename Fill>
+void FillList(IP_ADDR_STRING& first, const std::vector<T>& items, IP_ADDR_STRING*& spare, Fill fill) {
+  IP_ADDR_STRING* at = &first;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      at->Next = new (spare++) IP_ADDR_STRING{};
+      at = at->Next;
+    }
+    fill(*at, items[i]);
+  }
+}
+
+void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
+  r.ComboIndex = a.link.index;
+  CopyText(r.AdapterName, sizeof r.AdapterName, a.link.name);
+  CopyText(r.Description, sizeof r.Description, a.description);
+  r.AddressLength = static_cast<UINT>(std::min<size_t>(a.link.hardwareLength, MAX_ADAPTER_ADDRESS_LENGTH));
+  std::memcpy(r.Address, a.link.hardware.data(), r.AddressLength);
+  r.Index = a.link.index;
+  r.Type = a.type;
+  r.DhcpEnabled = a.lease ? 1 : 0;
+  r.CurrentIpAddress = &r.IpAddressList;
+  // Without an address or a gateway the platform lists 0.0.0.0.
+  SetAddress(r.IpAddressList, 0);
+  FormatAddress(0, r.IpAddressList.IpMask);
+  SetAddress(r.GatewayList, 0);
+  FillList(r.IpAddressList, a.addresses, spare, [](IP_ADDR_STRING& e, const Address& addr) {
+    SetAddress(e, addr.address);
+    FormatAddress(Mask(addr.prefix), e.IpMask);
+  });
+  FillList(r.GatewayList, a.gateways, spare, SetAddress);
+  if (!a.lease) return;
+  if (a.lease->server != 0) SetAddress(r.DhcpServer, a.lease->server);
+  r.HaveWins = a.lease->wins.empty() ? FALSE : TRUE;
+  if (a.lease->wins.size() > 0) SetAddress(r.PrimaryWinsServer, a.lease->wins[0]);
+  if (a.lease->wins.size() > 1) SetAddress(r.SecondaryWinsServer, a.lease->wins[1]);
+  r.LeaseObtained = ClampLeaseTime(a.lease->obtained);
+  r.LeaseExpires = ClampLeaseTime(a.lease->expires);
+}
+
+}  // namespace
+
+void CopyText(char* out, size_t capacity, std::string_view text) {
+  if (capacity == 0) return;
+  const size_t n = std::min(capacity - 1, text.size());
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out) {
+  unsigned char b[4];
+  std::memcpy(b, &address, 4);
+  std::snprintf(out.String, sizeof out.String, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+}
+
+LEASETIME ClampLeaseTime(int64_t seconds) {
+  return static_cast<LEASETIME>(std::clamp<int64_t>(seconds, std::numeric_limits<LEASETIME>::min(),
+                                                    std::numeric_limits<LEASETIME>::max()));
+}
+
+size_t AdapterRecordsSize(const std::vector<Adapter>& adapters) {
+  size_t entries = 0;
+  for (const Adapter& a : adapters) entries += Extra(a.addresses.size()) + Extra(a.gateways.size());
+  return adapters.size() * sizeof(IP_ADAPTER_INFO) + entries * sizeof(IP_ADDR_STRING);
+}
+
+void WriteAdapterRecords(const std::vector<Adapter>& adapters, void* buffer) {
+  auto* records = static_cast<IP_ADAPTER_INFO*>(buffer);
+  auto* spare = reinterpret_cast<IP_ADDR_STRING*>(records + adapters.size());
+  for (size_t i = 0; i < adapters.size(); ++i) {
+    IP_ADAPTER_INFO& r = *new (&records[i]) IP_ADAPTER_INFO{};
+    WriteOne(adapters[i], r, spare);
+    r.Next = i + 1 < adapters.size() ? &records[i + 1] : nullptr;
+  }
+}
+
+}  // namespace dev::net

@@ -1,0 +1,170 @@
+#include "device/net/rtnl_records.h"
+
+#include <libmnl/libmnl.h>
+#include <linux/if_addr.h>
+#include <linux/if_link.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace dev::net {
+namespace {
+
+// Attribute table of one message: the first valid attribute of each known
+// type, or null.
+template <size_t N>
+struct Table {
+  std::array<const nlattr*, N + 1> at{};
+};
+
+template <size_t N>
+int Collect(const nlattr* attr, void* data) {
+  auto* table = static_cast<Table<N>*>(data);
+  const int type = mnl_attr_get_type(attr);
+  if (mnl_attr_type_valid(attr, N) > 0 && table->at[type] == nullptr) table->at[type] = attr;
+  return MNL_CB_OK;
+}
+
+// Calls fn(header) for each data message of the given type that carries a
+// whole fixed header of HeaderT.
+template <typename HeaderT, typename Fn>
+void EachMessage(std::span<const unsigned char> messages, uint16_t type, Fn fn) {
+  int len = static_cast<int>(std::min<size_t>(messages.size(), INT32_MAX));
+  const auto* nlh = reinterpret_cast<const nlmsghdr*>(messages.data());
+  // A buffer that does not start on a message boundary holds nothing usable.
+  if (reinterpret_cast<uintptr_t>(nlh) % alignof(nlmsghdr) != 0) return;
+  while (mnl_nlmsg_ok(nlh, len)) {
+    if (nlh->nlmsg_type == type && mnl_nlmsg_get_payload_len(nlh) >= sizeof(HeaderT)) fn(nlh);
+    nlh = mnl_nlmsg_next(nlh, &len);
+  }
+}
+
+template <size_t N, typename HeaderT>
+Table<N> Attributes(const nlmsghdr* nlh) {
+  Table<N> table;
+  mnl_attr_parse(nlh, sizeof(HeaderT), Collect<N>, &table);
+  return table;
+}
+
+bool HasPayload(const nlattr* attr, size_t size) {
+  return attr != nullptr && mnl_attr_get_payload_len(attr) >= size;
+}
+
+uint32_t U32(const nlattr* attr) {
+  uint32_t v;
+  std::memcpy(&v, mnl_attr_get_payload(attr), sizeof v);
+  return v;
+}
+
+// A text attribute, up to its first zero byte or its end.
+std::string Text(const nlattr* attr) {
+  const auto* p = static_cast<const char*>(mnl_attr_get_payload(attr));
+  const size_t len = mnl_attr_get_payload_len(attr);
+  return std::string(p, strnlen(p, len));
+}
+
+void AddHops(const nlattr* multipath, Route route, std::vector<Route>& out) {
+  const auto* data = static_cast<const unsigned char*>(mnl_attr_get_payload(multipath));
+  size_t left = mnl_attr_get_payload_len(multipath);
+  while (left >= sizeof(rtnexthop)) {
+    rtnexthop hop;
+    std::memcpy(&hop, data, sizeof hop);
+    if (hop.rtnh_len < sizeof(rtnexthop) || hop.rtnh_len > left) return;
+    route.index = static_cast<uint32_t>(hop.rtnh_ifindex);
+    route.gateway = 0;
+    // The hop's own attributes follow its header.
+    size_t at = RTNH_ALIGN(sizeof(rtnexthop));
+    while (at + sizeof(nlattr) <= hop.rtnh_len) {
+      nlattr a;
+      std::memcpy(&a, data + at, sizeof a);
+      if (a.nla_len < sizeof(nlattr) || at + a.nla_len > hop.rtnh_len) break;
+      if ((a.nla_type & NLA_TYPE_MASK) == RTA_GATEWAY && a.nla_len - sizeof(nlattr) >= 4)
+        std::memcpy(&route.gateway, data + at + sizeof(nlattr), 4);
+      at += NLA_ALIGN(a.nla_len);
+    }
+    out.push_back(route);
+    const size_t step = RTNH_ALIGN(hop.rtnh_len);
+    if (step >= left) return;
+    data += step;
+    left -= step;
+  }
+}
+
+}  // namespace
+
+std::vector<Link> ParseLinks(std::span<const unsigned char> messages) {
+  std::vector<Link> links;
+  EachMessage<ifinfomsg>(messages, RTM_NEWLINK, [&](const nlmsghdr* nlh) {
+    const auto* ifi = static_cast<const ifinfomsg*>(mnl_nlmsg_get_payload(nlh));
+    const auto t = Attributes<IFLA_MAX, ifinfomsg>(nlh);
+    if (t.at[IFLA_IFNAME] == nullptr || ifi->ifi_index <= 0) return;
+    Link link;
+    link.index = static_cast<uint32_t>(ifi->ifi_index);
+    link.type = ifi->ifi_type;
+    link.flags = ifi->ifi_flags;
+    link.name = Text(t.at[IFLA_IFNAME]);
+    if (link.name.empty()) return;
+    if (t.at[IFLA_IFALIAS] != nullptr) link.alias = Text(t.at[IFLA_IFALIAS]);
+    if (t.at[IFLA_PARENT_DEV_NAME] != nullptr) link.parentDevice = Text(t.at[IFLA_PARENT_DEV_NAME]);
+    if (t.at[IFLA_PARENT_DEV_BUS_NAME] != nullptr) link.parentBus = Text(t.at[IFLA_PARENT_DEV_BUS_NAME]);
+    if (const nlattr* hw = t.at[IFLA_ADDRESS]) {
+      link.hardwareLength = std::min<size_t>(mnl_attr_get_payload_len(hw), link.hardware.size());
+      std::memcpy(link.hardware.data(), mnl_attr_get_payload(hw), link.hardwareLength);
+    }
+    links.push_back(std::move(link));
+  });
+  return links;
+}
+
+std::vector<Address> ParseAddresses(std::span<const unsigned char> messages) {
+  std::vector<Address> addresses;
+  EachMessage<ifaddrmsg>(messages, RTM_NEWADDR, [&](const nlmsghdr* nlh) {
+    const auto* ifa = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(nlh));
+    if (ifa->ifa_family != AF_INET || ifa->ifa_prefixlen > 32) return;
+    const auto t = Attributes<IFA_MAX, ifaddrmsg>(nlh);
+    // IFA_LOCAL is the interface's own address; IFA_ADDRESS is the peer's
+    // on point-to-point links.
+    const nlattr* own = HasPayload(t.at[IFA_LOCAL], 4) ? t.at[IFA_LOCAL] : t.at[IFA_ADDRESS];
+    if (!HasPayload(own, 4)) return;
+    Address a;
+    a.index = ifa->ifa_index;
+    a.address = U32(own);
+    a.prefix = ifa->ifa_prefixlen;
+    a.flags = HasPayload(t.at[IFA_FLAGS], 4) ? U32(t.at[IFA_FLAGS]) : ifa->ifa_flags;
+    if (HasPayload(t.at[IFA_CACHEINFO], sizeof(ifa_cacheinfo))) {
+      ifa_cacheinfo ci;
+      std::memcpy(&ci, mnl_attr_get_payload(t.at[IFA_CACHEINFO]), sizeof ci);
+      a.haveLifetimes = true;
+      a.validSeconds = ci.ifa_valid;
+      a.updatedCentiseconds = ci.tstamp;
+    }
+    addresses.push_back(a);
+  });
+  return addresses;
+}
+
+std::vector<Route> ParseRoutes(std::span<const unsigned char> messages) {
+  std::vector<Route> routes;
+  EachMessage<rtmsg>(messages, RTM_NEWROUTE, [&](const nlmsghdr* nlh) {
+    const auto* rtm = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(nlh));
+    if (rtm->rtm_family != AF_INET) return;
+    const auto t = Attributes<RTA_MAX, rtmsg>(nlh);
+    const uint32_t table = HasPayload(t.at[RTA_TABLE], 4) ? U32(t.at[RTA_TABLE]) : rtm->rtm_table;
+    if (table != RT_TABLE_MAIN) return;
+    Route r;
+    r.destinationLength = rtm->rtm_dst_len;
+    r.type = rtm->rtm_type;
+    if (t.at[RTA_MULTIPATH] != nullptr) {
+      AddHops(t.at[RTA_MULTIPATH], r, routes);
+      return;
+    }
+    if (HasPayload(t.at[RTA_OIF], 4)) r.index = U32(t.at[RTA_OIF]);
+    if (HasPayload(t.at[RTA_GATEWAY], 4)) r.gateway = U32(t.at[RTA_GATEWAY]);
+    routes.push_back(r);
+  });
+  return routes;
+}
+
+}  // namespace dev::net
