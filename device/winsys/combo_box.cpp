@@ -1,0 +1,243 @@
+// COMBOBOX as a drop-down list: the closed box shows the choice on one row;
+// Up/Down change it, F4, Alt+Down or a tap open the list below the box (or
+// above it when there is more room there), where the arrows move, Enter or
+// a tap picks and Esc closes. The parent hears of every change of
+// selection, opening, closing and focus change through WM_COMMAND.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "device/winsys/popup.h"
+#include "device/winsys/shell.h"
+#include "device/winsys/system_classes.h"
+
+namespace dev::winsys {
+namespace {
+
+struct ComboState {
+  std::vector<std::u16string> items;
+  int selected = -1;
+  bool dropped = false;
+  int highlighted = 0;
+  int top = 0;  // first entry shown in the open list
+};
+
+ComboState* StateOf(HWND hwnd) {
+  Window* w = FindWindowRecord(hwnd);
+  return w ? std::any_cast<ComboState>(&w->control) : nullptr;
+}
+
+char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool SortsBefore(const std::u16string& a, const std::u16string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char16_t x, char16_t y) { return Lower(x) < Lower(y); });
+}
+
+// The open list's rectangle: below the box, or above when that has more
+// room; one row at least.
+CellRect ListRect(const Window& w, int count) {
+  CellRect box = ScreenRect(w);
+  int below = kFirstWorkRow + kWorkRows - (box.row + 1);
+  int above = box.row - kFirstWorkRow;
+  int wanted = std::max(1, count);
+  if (wanted <= below || below >= above) return CellRect{box.column, box.row + 1, box.width, std::min(wanted, below)};
+  int rows = std::min(wanted, above);
+  return CellRect{box.column, box.row - rows, box.width, rows};
+}
+
+void KeepInView(ComboState& s, int rows) {
+  if (s.highlighted < s.top) s.top = s.highlighted;
+  if (s.highlighted >= s.top + rows) s.top = s.highlighted - rows + 1;
+  s.top = std::max(0, s.top);
+}
+
+void PaintList(HWND owner, Canvas& canvas, const CellRect& r) {
+  const ComboState* s = StateOf(owner);
+  if (!s) return;
+  for (int i = 0; i < r.height; ++i) {
+    int item = s->top + i;
+    Look look = item == s->highlighted ? Look::ListSelected : Look::List;
+    canvas.Fill(r.column, r.row + i, r.width, 1, U' ', look);
+    if (item < static_cast<int>(s->items.size()))
+      canvas.Text(r.column, r.row + i, s->items[static_cast<size_t>(item)], look, r.width);
+  }
+}
+
+void Select(HWND hwnd, int index) {
+  ComboState* s = StateOf(hwnd);
+  if (!s || index == s->selected) return;
+  s->selected = index;
+  NotifyParent(hwnd, CBN_SELCHANGE);
+}
+
+void Open(HWND hwnd) {
+  ComboState* s = StateOf(hwnd);
+  if (!s || s->dropped) return;
+  NotifyParent(hwnd, CBN_DROPDOWN);
+  s = StateOf(hwnd);
+  Window* w = FindWindowRecord(hwnd);
+  if (!s || !w) return;
+  s->dropped = true;
+  s->highlighted = std::max(0, s->selected);
+  CellRect r = ListRect(*w, static_cast<int>(s->items.size()));
+  KeepInView(*s, r.height);
+  OpenPopup(Popup{hwnd, r, PaintList});
+}
+
+// Closes the list; picks the highlighted entry when asked to.
+void Close(HWND hwnd, bool pick) {
+  ComboState* s = StateOf(hwnd);
+  if (!s || !s->dropped) return;
+  s->dropped = false;
+  ClosePopup(hwnd);
+  int choice = s->highlighted;
+  bool valid = choice >= 0 && choice < static_cast<int>(s->items.size());
+  NotifyParent(hwnd, CBN_CLOSEUP);
+  if (pick && valid) Select(hwnd, choice);
+}
+
+void MoveHighlight(HWND hwnd, int by) {
+  ComboState* s = StateOf(hwnd);
+  const Popup* p = CurrentPopup();
+  if (!s || s->items.empty() || !p) return;
+  s->highlighted = std::clamp(s->highlighted + by, 0, static_cast<int>(s->items.size()) - 1);
+  KeepInView(*s, p->rect.height);
+}
+
+void OnKey(HWND hwnd, WPARAM key) {
+  ComboState* s = StateOf(hwnd);
+  if (!s) return;
+  int last = static_cast<int>(s->items.size()) - 1;
+  if (s->dropped) {
+    switch (key) {
+      case VK_UP: return MoveHighlight(hwnd, -1);
+      case VK_DOWN: return MoveHighlight(hwnd, 1);
+      case VK_RETURN: return Close(hwnd, true);
+      case VK_ESCAPE:
+      case VK_F4: return Close(hwnd, false);
+      default: return;
+    }
+  }
+  switch (key) {
+    case VK_F4: return Open(hwnd);
+    case VK_UP: if (last >= 0) Select(hwnd, std::max(0, s->selected - 1)); return;
+    case VK_DOWN: if (last >= 0) Select(hwnd, std::min(last, s->selected + 1)); return;
+    case VK_HOME: if (last >= 0) Select(hwnd, 0); return;
+    case VK_END: if (last >= 0) Select(hwnd, last); return;
+    default: return;
+  }
+}
+
+void OnSysKey(HWND hwnd, WPARAM key) {
+  ComboState* s = StateOf(hwnd);
+  if (!s || (key != VK_DOWN && key != VK_UP)) return;
+  if (s->dropped) Close(hwnd, true);
+  else Open(hwnd);
+}
+
+void OnListTap(HWND hwnd, int row) {
+  ComboState* s = StateOf(hwnd);
+  if (!s) return;
+  int item = s->top + row;
+  if (item >= static_cast<int>(s->items.size())) return Close(hwnd, false);
+  s->highlighted = item;
+  Close(hwnd, true);
+}
+
+LRESULT CopyItem(const ComboState& s, WPARAM index, LPARAM out) {
+  if (index >= s.items.size()) return CB_ERR;
+  const std::u16string& item = s.items[index];
+  if (auto* buffer = reinterpret_cast<WCHAR*>(out)) {
+    std::copy(item.begin(), item.end(), buffer);
+    buffer[item.size()] = 0;
+  }
+  return static_cast<LRESULT>(item.size());
+}
+
+LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case CB_ADDSTRING: {
+      auto* text = reinterpret_cast<LPCWSTR>(lParam);
+      if (!text) return CB_ERR;
+      std::u16string item(text);
+      auto at = s.items.end();
+      if (FindWindowRecord(hwnd)->style & CBS_SORT)
+        at = std::upper_bound(s.items.begin(), s.items.end(), item, SortsBefore);
+      auto index = at - s.items.begin();
+      s.items.insert(at, std::move(item));
+      if (s.selected >= index) ++s.selected;
+      return static_cast<LRESULT>(index);
+    }
+    case CB_GETCOUNT: return static_cast<LRESULT>(s.items.size());
+    case CB_GETCURSEL: return s.selected;
+    case CB_SETCURSEL:
+      if (wParam >= s.items.size()) {
+        s.selected = -1;
+        return CB_ERR;
+      }
+      s.selected = static_cast<int>(wParam);
+      return s.selected;
+    case CB_GETLBTEXT: return CopyItem(s, wParam, lParam);
+    case CB_GETLBTEXTLEN: return CopyItem(s, wParam, 0);
+    case CB_RESETCONTENT:
+      Close(hwnd, false);
+      if (ComboState* now = StateOf(hwnd)) *now = ComboState{};
+      return 0;
+    case CB_SHOWDROPDOWN:
+      if (wParam) Open(hwnd);
+      else Close(hwnd, false);
+      return TRUE;
+    case CB_GETDROPPEDSTATE: return s.dropped ? TRUE : FALSE;
+    case WM_GETDLGCODE: return kWantArrows | (s.dropped ? kWantAllKeys : 0);
+    case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
+    case WM_SYSKEYDOWN: OnSysKey(hwnd, wParam); return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      if (ComboState* now = StateOf(hwnd); now && now->dropped) Close(hwnd, false);
+      else Open(hwnd);
+      return 0;
+    case kPopupTap: OnListTap(hwnd, static_cast<int>(wParam)); return 0;
+    case kCancelMode: Close(hwnd, false); return 0;
+    case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return 0;
+    case WM_KILLFOCUS:
+      Close(hwnd, false);
+      NotifyParent(hwnd, CBN_KILLFOCUS);
+      return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    Window* w = FindWindowRecord(hwnd);
+    w->control = ComboState{};
+    // The template's height includes the dropped-down part; the box is one row.
+    w->rect.height = 1;
+    return 0;
+  }
+  ComboState* s = StateOf(hwnd);
+  if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
+  return Message(hwnd, *s, message, wParam, lParam);
+}
+
+void PaintCombo(const Window& w, Canvas& canvas, const CellRect& a) {
+  const auto* s = std::any_cast<ComboState>(&w.control);
+  Look look = GetFocus() == w.handle ? Look::ListFocused : Look::List;
+  canvas.Fill(a.column, a.row, a.width, 1, U' ', look);
+  if (s && s->selected >= 0)
+    canvas.Text(a.column, a.row, s->items[static_cast<size_t>(s->selected)], look, a.width - 2);
+  canvas.Put(a.column + a.width - 1, a.row, U'▼', look);
+}
+
+}  // namespace
+
+WindowClass ComboBoxClass() {
+  WindowClass c;
+  c.name = u"COMBOBOX";
+  c.proc = ComboProc;
+  c.paint = PaintCombo;
+  return c;
+}
+
+}  // namespace dev::winsys

@@ -1,0 +1,199 @@
+// Dialogs from templates: dialog units to cells (column = x / 2,
+// row = y / 8 from the client origin), the controls in template order, the
+// dialog class and the dialog calls that address controls by id.
+#include "device/winsys/dialog.h"
+
+#include <algorithm>
+
+#include "device/winsys/classes.h"
+#include "device/winsys/focus.h"
+#include "device/winsys/shell.h"
+#include "device/winsys/system_classes.h"
+#include "device/winsys/windows.h"
+
+namespace dev::winsys {
+namespace {
+
+constexpr int kUnitsPerColumn = 2;
+constexpr int kUnitsPerRow = 8;
+
+CellRect CellsFromUnits(int x, int y, int cx, int cy) {
+  return CellRect{x / kUnitsPerColumn, y / kUnitsPerRow, std::max(1, cx / kUnitsPerColumn),
+                  std::max(1, cy / kUnitsPerRow)};
+}
+
+// Where a dialog of that template stands before the shell frames it.
+CellRect DialogRect(const DLGTEMPLATE& t) {
+  CellRect r = CellsFromUnits(t.x, t.y, t.cx, t.cy);
+  if (t.style & DS_CENTER) {
+    r.column = std::max(0, (kScreenColumns - r.width) / 2);
+    r.row = kFirstWorkRow + std::max(0, (kWorkRows - r.height) / 2);
+  } else {
+    r.row += kFirstWorkRow;
+  }
+  return r;
+}
+
+void PaintDialog(const Window&, Canvas& canvas, const CellRect& area) {
+  canvas.Fill(area.column, area.row, area.width, area.height, U' ', Look::Dialog);
+}
+
+bool TakesFocus(const Window& w) { return w.Visible() && w.Enabled(); }
+
+}  // namespace
+
+bool WithinWindow(HWND inner, HWND outer) {
+  for (Window* w = FindWindowRecord(inner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
+    if (w->handle == outer) return true;
+  return false;
+}
+
+HWND FirstFocusControl(HWND dialog) {
+  Window* d = FindWindowRecord(dialog);
+  if (!d) return nullptr;
+  HWND firstVisible = nullptr;
+  for (HWND c : d->children) {
+    Window* w = FindWindowRecord(c);
+    if (!w || !TakesFocus(*w)) continue;
+    if (w->style & WS_TABSTOP) return c;
+    if (!firstVisible) firstVisible = c;
+  }
+  return firstVisible;
+}
+
+HWND CreateDialogFrom(DialogSpec spec) {
+  NewWindow window;
+  window.windowClass = spec.windowClass;
+  window.text = std::move(spec.title);
+  // Shown once it is initialised, as on the device.
+  window.style = spec.style & ~static_cast<DWORD>(WS_VISIBLE);
+  window.parentOrOwner = spec.parentOrOwner;
+  window.rect = spec.rect;
+  window.dialog = std::make_unique<DialogState>();
+  window.dialog->proc = spec.proc;
+  window.dialog->modal = spec.modal;
+  HWND dialog = CreateWindowRecord(std::move(window));
+  if (!dialog) return nullptr;
+  FindWindowRecord(dialog)->control = std::move(spec.content);
+  for (DialogControl& c : spec.controls) {
+    const WindowClass* controlClass = FindClass(c.className);
+    NewWindow control;
+    control.windowClass = controlClass;
+    control.text = std::move(c.text);
+    control.style = c.style | WS_CHILD;
+    control.parentOrOwner = dialog;
+    control.id = c.id;
+    control.rect = c.rect;
+    if (!controlClass || !CreateWindowRecord(std::move(control))) {
+      DestroyWindow(dialog);
+      return nullptr;
+    }
+  }
+  if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(FirstFocusControl(dialog)), spec.param))
+    SetFocus(FirstFocusControl(dialog));
+  Window* d = FindWindowRecord(dialog);
+  if (!d) return nullptr;
+  if ((spec.style & WS_VISIBLE) && !d->dialog->ended) ShowWindow(dialog, SW_SHOW);
+  return dialog;
+}
+
+LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = FindWindowRecord(hwnd);
+  if (w && w->dialog && w->dialog->proc) {
+    BOOL handled = w->dialog->proc(hwnd, message, wParam, lParam);
+    if (handled || message == WM_INITDIALOG) return handled;
+  }
+  switch (message) {
+    case WM_CLOSE:
+      PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    case WM_SETFOCUS: {
+      w = FindWindowRecord(hwnd);
+      HWND back = w && w->dialog && FindWindowRecord(w->dialog->lastFocus) ? w->dialog->lastFocus
+                                                                            : FirstFocusControl(hwnd);
+      if (back) SetFocus(back);
+      return 0;
+    }
+    default:
+      return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+WindowClass DialogClass() {
+  WindowClass c;
+  c.name = kDialogClass;
+  c.proc = DialogWindowProc;
+  c.paint = PaintDialog;
+  return c;
+}
+
+namespace {
+
+DialogSpec SpecFromTemplate(const DLGTEMPLATE& t, HWND parent, DLGPROC proc, LPARAM param, bool modal) {
+  DialogSpec spec;
+  spec.windowClass = FindClass(kDialogClass);
+  spec.title = TextOf(t.title);
+  spec.style = t.style;
+  spec.parentOrOwner = (t.style & WS_CHILD) ? parent : TopLevelOf(parent);
+  spec.rect = DialogRect(t);
+  spec.proc = proc;
+  spec.modal = modal;
+  spec.param = param;
+  for (WORD i = 0; t.items && i < t.cdit; ++i) {
+    const DLGITEMTEMPLATE& item = t.items[i];
+    spec.controls.push_back(DialogControl{std::u16string(TextOf(item.windowClass)), std::u16string(TextOf(item.title)),
+                                          item.style, item.id, CellsFromUnits(item.x, item.y, item.cx, item.cy)});
+  }
+  return spec;
+}
+
+}  // namespace
+}  // namespace dev::winsys
+
+using namespace dev::winsys;
+
+HWND CreateDialogIndirectParam(HINSTANCE, LPCDLGTEMPLATE lpTemplate, HWND hWndParent, DLGPROC lpDialogFunc,
+                               LPARAM dwInitParam) {
+  if (!lpTemplate || (lpTemplate->cdit > 0 && !lpTemplate->items)) return nullptr;
+  return CreateDialogFrom(SpecFromTemplate(*lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false));
+}
+
+INT_PTR DialogBoxIndirectParam(HINSTANCE, LPCDLGTEMPLATE hDialogTemplate, HWND hWndParent, DLGPROC lpDialogFunc,
+                               LPARAM dwInitParam) {
+  if (!hDialogTemplate || (hDialogTemplate->cdit > 0 && !hDialogTemplate->items)) return -1;
+  HWND savedFocus = GetFocus();
+  DialogSpec spec = SpecFromTemplate(*hDialogTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
+  HWND owner = spec.parentOrOwner;
+  HWND dialog = CreateDialogFrom(std::move(spec));
+  if (!dialog) return -1;
+  return RunModal(dialog, owner, savedFocus);
+}
+
+BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
+  Window* w = FindWindowRecord(hDlg);
+  if (!w || !w->dialog) return FALSE;
+  w->dialog->ended = true;
+  w->dialog->result = nResult;
+  ShowWindow(hDlg, SW_HIDE);
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+  Window* d = FindWindowRecord(hDlg);
+  if (!d) return nullptr;
+  for (HWND c : d->children)
+    if (Window* w = FindWindowRecord(c); w && static_cast<WORD>(w->id) == static_cast<WORD>(nIDDlgItem)) return c;
+  return nullptr;
+}
+
+LRESULT SendDlgItemMessage(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  return SendMessage(GetDlgItem(hDlg, nIDDlgItem), Msg, wParam, lParam);
+}
+
+BOOL SetDlgItemText(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
+  return SetWindowText(GetDlgItem(hDlg, nIDDlgItem), lpString);
+}
+
+UINT GetDlgItemText(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int nMaxCount) {
+  return static_cast<UINT>(GetWindowText(GetDlgItem(hDlg, nIDDlgItem), lpString, nMaxCount));
+}

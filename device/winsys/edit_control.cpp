@@ -1,0 +1,181 @@
+// EDIT, read-only as the program uses it. A single-line field shows its
+// text from the start and scrolls sideways with the caret keys; a
+// multi-line field splits its text at CR LF (or LF), never wraps, and
+// scrolls with the arrows, PageUp/PageDown, Home/End and the wheel, with a
+// scroll bar for each of WS_VSCROLL and WS_HSCROLL. A field with a border
+// shows its extent.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "device/winsys/system_classes.h"
+
+namespace dev::winsys {
+namespace {
+
+struct EditState {
+  std::vector<std::u16string> lines;
+  int firstLine = 0;
+  int firstColumn = 0;
+};
+
+bool MultiLine(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
+
+std::vector<std::u16string> SplitLines(const std::u16string& text, bool multiLine) {
+  if (!multiLine) return {text};
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find(u'\n', start);
+    std::u16string line = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    if (end != std::u16string::npos && !line.empty() && line.back() == u'\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The text area and the bars: a bar takes a column (or row) only when the
+// field is tall enough to keep a row of text beside it.
+struct Layout {
+  CellRect text;
+  bool vertical = false;
+  bool horizontal = false;
+};
+
+Layout LayoutOf(const Window& w, const CellRect& a) {
+  Layout l{a};
+  if (!MultiLine(w) || a.height < 2) return l;
+  l.vertical = (w.style & WS_VSCROLL) != 0 && a.width > 1;
+  l.horizontal = (w.style & WS_HSCROLL) != 0;
+  if (l.vertical) --l.text.width;
+  if (l.horizontal) --l.text.height;
+  return l;
+}
+
+int LongestLine(const EditState& s) {
+  size_t n = 0;
+  for (const auto& l : s.lines) n = std::max(n, l.size());
+  return static_cast<int>(n);
+}
+
+void Clamp(const Window& w, EditState& s) {
+  Layout l = LayoutOf(w, w.rect);
+  int lastLine = std::max(0, static_cast<int>(s.lines.size()) - l.text.height);
+  int lastColumn = std::max(0, LongestLine(s) - l.text.width);
+  s.firstLine = std::clamp(s.firstLine, 0, lastLine);
+  s.firstColumn = std::clamp(s.firstColumn, 0, lastColumn);
+}
+
+EditState* StateOf(HWND hwnd) {
+  Window* w = FindWindowRecord(hwnd);
+  return w ? std::any_cast<EditState>(&w->control) : nullptr;
+}
+
+void Scroll(HWND hwnd, int columns, int lines) {
+  Window* w = FindWindowRecord(hwnd);
+  EditState* s = StateOf(hwnd);
+  if (!s) return;
+  s->firstColumn += columns;
+  s->firstLine += lines;
+  Clamp(*w, *s);
+}
+
+void OnKey(HWND hwnd, WPARAM key) {
+  Window* w = FindWindowRecord(hwnd);
+  EditState* s = StateOf(hwnd);
+  if (!s) return;
+  int page = std::max(1, LayoutOf(*w, w->rect).text.height);
+  constexpr int kFar = 1 << 24;
+  switch (key) {
+    case VK_UP: Scroll(hwnd, 0, -1); break;
+    case VK_DOWN: Scroll(hwnd, 0, 1); break;
+    case VK_PRIOR: Scroll(hwnd, 0, -page); break;
+    case VK_NEXT: Scroll(hwnd, 0, page); break;
+    case VK_LEFT: Scroll(hwnd, -1, 0); break;
+    case VK_RIGHT: Scroll(hwnd, 1, 0); break;
+    case VK_HOME: Scroll(hwnd, -kFar, -kFar); break;
+    case VK_END: Scroll(hwnd, MultiLine(*w) ? -kFar : kFar, kFar); break;
+    default: break;
+  }
+}
+
+// A bar of length cells with a one-cell thumb standing for first of last.
+void PaintBar(Canvas& canvas, int column, int row, int length, bool vertical, int first, int last) {
+  int thumb = last <= 0 ? 0 : (first * (length - 1) + last / 2) / last;
+  for (int i = 0; i < length; ++i) {
+    char32_t ch = i == thumb ? U'█' : U'░';
+    if (vertical) canvas.Put(column, row + i, ch, Look::ScrollBar);
+    else canvas.Put(column + i, row, ch, Look::ScrollBar);
+  }
+}
+
+void PaintEdit(const Window& w, Canvas& canvas, const CellRect& a) {
+  const auto* s = std::any_cast<EditState>(&w.control);
+  bool bordered = (w.style & WS_BORDER) != 0;
+  Look look = !bordered ? Look::Label : GetFocus() == w.handle ? Look::FieldFocused : Look::Field;
+  canvas.Fill(a.column, a.row, a.width, a.height, U' ', look);
+  if (!s) return;
+  Layout l = LayoutOf(w, a);
+  for (int r = 0; r < l.text.height; ++r) {
+    size_t line = static_cast<size_t>(s->firstLine + r);
+    if (line >= s->lines.size()) break;
+    std::u16string_view text = s->lines[line];
+    if (static_cast<size_t>(s->firstColumn) >= text.size()) continue;
+    canvas.Text(l.text.column, l.text.row + r, text.substr(static_cast<size_t>(s->firstColumn)), look,
+                l.text.width);
+  }
+  if (l.vertical)
+    PaintBar(canvas, a.column + a.width - 1, a.row, l.text.height, true, s->firstLine,
+             static_cast<int>(s->lines.size()) - l.text.height);
+  if (l.horizontal)
+    PaintBar(canvas, a.column, a.row + a.height - 1, l.text.width, false, s->firstColumn,
+             LongestLine(*s) - l.text.width);
+}
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE: {
+      Window* w = FindWindowRecord(hwnd);
+      w->control = EditState{SplitLines(w->text, MultiLine(*w))};
+      return 0;
+    }
+    case WM_SETTEXT: {
+      DefWindowProc(hwnd, message, wParam, lParam);
+      Window* w = FindWindowRecord(hwnd);
+      w->control = EditState{SplitLines(w->text, MultiLine(*w))};
+      return TRUE;
+    }
+    case WM_GETDLGCODE: return kWantArrows;
+    case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
+    case WM_MOUSEWHEEL:
+      Scroll(hwnd, 0, -static_cast<short>(HIWORD(wParam)) / 120);
+      return 0;
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+    case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
+    case EM_LINESCROLL: Scroll(hwnd, static_cast<int>(wParam), static_cast<int>(lParam)); return TRUE;
+    case EM_GETLINECOUNT: {
+      EditState* s = StateOf(hwnd);
+      return s ? static_cast<LRESULT>(s->lines.size()) : 0;
+    }
+    case EM_GETFIRSTVISIBLELINE: {
+      EditState* s = StateOf(hwnd);
+      return s ? s->firstLine : 0;
+    }
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+WindowClass EditClass() {
+  WindowClass c;
+  c.name = u"EDIT";
+  c.proc = EditProc;
+  c.paint = PaintEdit;
+  return c;
+}
+
+}  // namespace dev::winsys

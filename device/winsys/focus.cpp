@@ -1,0 +1,36 @@
+#include "device/winsys/focus.h"
+
+#include "device/winsys/window.h"
+
+namespace dev::winsys {
+namespace {
+HWND g_focus = nullptr;
+
+// The dialog that holds a control remembers it, to give the focus back
+// when the dialog is active again.
+void Remember(HWND control) {
+  Window* top = FindWindowRecord(TopLevelOf(control));
+  if (top && top->dialog && top->handle != control) top->dialog->lastFocus = control;
+}
+}  // namespace
+
+void ForgetFocus() { g_focus = nullptr; }
+
+}  // namespace dev::winsys
+
+using namespace dev::winsys;
+
+HWND GetFocus(void) { return FindWindowRecord(g_focus) ? g_focus : nullptr; }
+
+HWND SetFocus(HWND hWnd) {
+  HWND old = GetFocus();
+  if (hWnd && !FindWindowRecord(hWnd)) return nullptr;
+  if (hWnd == old) return old;
+  g_focus = hWnd;
+  if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+  if (hWnd && g_focus == hWnd && FindWindowRecord(hWnd)) {
+    Remember(hWnd);
+    SendMessage(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  }
+  return old;
+}

@@ -1,0 +1,60 @@
+// Composing the frame: desktop, top-level windows bottom to top (each with
+// its controls in creation order), the title bar, the menu bar with its
+// open menu, and an open popup above all.
+#include "device/winsys/frame.h"
+
+#include "device/winsys/classes.h"
+#include "device/winsys/menu_bar.h"
+#include "device/winsys/popup.h"
+#include "device/winsys/screen_port.h"
+#include "device/winsys/shell.h"
+#include "device/winsys/winsys.h"
+
+namespace dev::winsys {
+namespace {
+
+struct Presented {
+  Canvas last;
+  bool force = true;
+};
+
+Presented& presented() {
+  static Presented p;
+  return p;
+}
+
+void PaintTree(const Window& w, Canvas& canvas) {
+  CellRect area = ScreenRect(w);
+  if (w.windowClass->paint) w.windowClass->paint(w, canvas, area);
+  else if (w.windowClass->background) canvas.Fill(area.column, area.row, area.width, area.height, U' ', Look::Dialog);
+  for (HWND c : w.children)
+    if (Window* child = FindWindowRecord(c); child && child->Visible()) PaintTree(*child, canvas);
+}
+
+}  // namespace
+
+Canvas ComposeFrame() {
+  Canvas canvas;
+  canvas.Fill(0, 0, canvas.columns(), canvas.rows(), U' ', Look::Desktop);
+  for (HWND h : TopLevelOrder())
+    if (Window* w = FindWindowRecord(h); w && w->Visible() && !w->windowClass->drawnByShell) PaintTree(*w, canvas);
+  PaintTitleBar(canvas);
+  PaintMenuBar(canvas);
+  if (const Popup* p = CurrentPopup()) p->paint(p->owner, canvas, p->rect);
+  return canvas;
+}
+
+void PresentFrame() {
+  Presented& p = presented();
+  Canvas frame = ComposeFrame();
+  if (!p.force && frame == p.last) return;
+  dev::screen::Present(frame);
+  p.last = std::move(frame);
+  p.force = false;
+}
+
+void ForceFullFrame() { presented().force = true; }
+
+void ResetFrame() { presented() = Presented{}; }
+
+}  // namespace dev::winsys

@@ -1,0 +1,150 @@
+// Message boxes: a modal framed box with the caption in its top edge, the
+// text (line feeds as line breaks, long lines wrapped at blanks), a stop
+// icon for the stop style and an "OK" button. Enter, Space, Esc or a tap on
+// OK close it; it always answers IDOK.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "device/winsys/classes.h"
+#include "device/winsys/dialog.h"
+#include "device/winsys/screen_port.h"
+#include "device/winsys/shell.h"
+#include "device/winsys/system_classes.h"
+
+namespace dev::winsys {
+namespace {
+
+constexpr int kMaxTextWidth = 60;
+constexpr int kIconWidth = 4;  // "(X)" and a blank
+constexpr std::u16string_view kOk = u"OK";
+constexpr int kButtonWidth = 6;
+
+struct BoxContent {
+  std::vector<std::u16string> lines;
+  bool stopIcon = false;
+};
+
+// Breaks one line at blanks to at most width units; a longer word is cut.
+void Wrap(std::u16string_view line, size_t width, std::vector<std::u16string>& out) {
+  while (line.size() > width) {
+    size_t cut = line.rfind(u' ', width);
+    if (cut == std::u16string_view::npos || cut == 0) {
+      out.emplace_back(line.substr(0, width));
+      line.remove_prefix(width);
+    } else {
+      out.emplace_back(line.substr(0, cut));
+      line.remove_prefix(cut + 1);
+    }
+  }
+  out.emplace_back(line);
+}
+
+std::vector<std::u16string> Lines(std::u16string_view text, size_t width) {
+  std::vector<std::u16string> lines;
+  while (true) {
+    size_t end = text.find(u'\n');
+    std::u16string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+    Wrap(line, width, lines);
+    if (end == std::u16string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  size_t room = static_cast<size_t>(kWorkRows - 4);
+  if (lines.size() > room) lines.resize(room);
+  return lines;
+}
+
+void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
+  const auto* content = std::any_cast<BoxContent>(&w.control);
+  canvas.Fill(a.column, a.row, a.width, a.height, U' ', Look::BoxText);
+  int right = a.column + a.width - 1;
+  int bottom = a.row + a.height - 1;
+  for (int c = a.column + 1; c < right; ++c) {
+    canvas.Put(c, a.row, U'─', Look::BoxFrame);
+    canvas.Put(c, bottom, U'─', Look::BoxFrame);
+  }
+  for (int r = a.row + 1; r < bottom; ++r) {
+    canvas.Put(a.column, r, U'│', Look::BoxFrame);
+    canvas.Put(right, r, U'│', Look::BoxFrame);
+  }
+  canvas.Put(a.column, a.row, U'┌', Look::BoxFrame);
+  canvas.Put(right, a.row, U'┐', Look::BoxFrame);
+  canvas.Put(a.column, bottom, U'└', Look::BoxFrame);
+  canvas.Put(right, bottom, U'┘', Look::BoxFrame);
+  if (!w.text.empty()) {
+    int used = canvas.Text(a.column + 3, a.row, w.text, Look::BoxFrame, a.width - 6);
+    canvas.Put(a.column + 2, a.row, U' ', Look::BoxFrame);
+    canvas.Put(a.column + 3 + used, a.row, U' ', Look::BoxFrame);
+  }
+  if (!content) return;
+  int textColumn = a.column + 2;
+  if (content->stopIcon) {
+    canvas.Text(textColumn, a.row + 1, u"(X)", Look::StopIcon, 3);
+    textColumn += kIconWidth;
+  }
+  for (size_t i = 0; i < content->lines.size(); ++i)
+    canvas.Text(textColumn, a.row + 1 + static_cast<int>(i), content->lines[i], Look::BoxText,
+                right - textColumn - 1);
+}
+
+BOOL CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG: return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return EndDialog(box, IDOK);
+      return FALSE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+WindowClass MessageBoxClass() {
+  WindowClass c;
+  c.name = kMessageBoxClass;
+  c.proc = DialogWindowProc;
+  c.paint = PaintBox;
+  return c;
+}
+
+}  // namespace dev::winsys
+
+using namespace dev::winsys;
+
+int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+  std::u16string_view text = TextOf(lpText);
+  std::u16string_view caption = lpCaption ? std::u16string_view(lpCaption) : u"Error";
+  dev::screen::NoteMessageBox(hWnd, text, caption, uType);
+  HWND savedFocus = GetFocus();
+
+  BoxContent content;
+  content.stopIcon = (uType & MB_ICONSTOP) != 0;
+  content.lines = Lines(text, kMaxTextWidth);
+  int textWidth = 0;
+  for (const auto& l : content.lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
+  int inner = std::max({textWidth + (content.stopIcon ? kIconWidth : 0), static_cast<int>(caption.size()) + 4,
+                        kButtonWidth + 2});
+  int width = std::min(inner + 4, kScreenColumns);
+  int height = static_cast<int>(content.lines.size()) + 4;
+
+  DialogSpec spec;
+  spec.windowClass = FindClass(kMessageBoxClass);
+  spec.title = caption;
+  spec.style = WS_POPUP | WS_VISIBLE;
+  spec.parentOrOwner = TopLevelOf(hWnd);
+  spec.rect = CellRect{(kScreenColumns - width) / 2, kFirstWorkRow + std::max(0, (kWorkRows - height) / 2), width,
+                       height};
+  spec.proc = BoxProc;
+  spec.modal = true;
+  spec.controls.push_back(DialogControl{u"BUTTON", std::u16string(kOk),
+                                        WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
+                                        CellRect{(width - kButtonWidth) / 2, height - 2, kButtonWidth, 1}});
+  spec.content = std::move(content);
+  HWND owner = spec.parentOrOwner;
+  HWND box = CreateDialogFrom(std::move(spec));
+  if (!box) return 0;
+  RunModal(box, owner, savedFocus);
+  return IDOK;
+}

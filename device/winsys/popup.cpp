@@ -1,0 +1,32 @@
+#include "device/winsys/popup.h"
+
+#include <optional>
+
+namespace dev::winsys {
+namespace {
+std::optional<Popup> g_popup;
+}
+
+void OpenPopup(const Popup& popup) { g_popup = popup; }
+
+void ClosePopup(HWND owner) {
+  if (g_popup && g_popup->owner == owner) g_popup.reset();
+}
+
+void ClosePopupsWithin(HWND window) {
+  if (!g_popup) return;
+  for (Window* w = FindWindowRecord(g_popup->owner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
+    if (w->handle == window) {
+      g_popup.reset();
+      return;
+    }
+}
+
+const Popup* CurrentPopup() {
+  if (g_popup && !FindWindowRecord(g_popup->owner)) g_popup.reset();
+  return g_popup ? &*g_popup : nullptr;
+}
+
+void ResetPopup() { g_popup.reset(); }
+
+}  // namespace dev::winsys

@@ -1,0 +1,34 @@
+// The device shell around the windows: the title bar on row 0 with its Done
+// button, and which window the user is working in.
+#pragma once
+
+#include "device/winsys/canvas.h"
+#include "device/winsys/window.h"
+
+namespace dev::winsys {
+
+// The topmost shown top-level window, the one the user works in; null when
+// there is none.
+HWND ActiveWindow();
+
+// True when the window the user works in asked for a Done button and has
+// not hidden it.
+bool DoneButtonShown();
+
+// True when the topmost window framed by the shell asked for an empty menu
+// bar.
+bool MenuBarEmptied();
+
+// Where "ok" stands on the title bar.
+inline constexpr int kDoneColumn = kScreenColumns - 3;
+inline constexpr int kDoneWidth = 2;
+
+// Rows between the title bar and the menu bar.
+inline constexpr int kFirstWorkRow = 1;
+inline constexpr int kWorkRows = kScreenRows - 2;
+
+void PaintTitleBar(Canvas& canvas);
+
+void ResetShell();
+
+}  // namespace dev::winsys

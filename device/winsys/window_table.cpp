@@ -1,0 +1,150 @@
+#include <algorithm>
+#include <cstdint>
+
+#include "device/winsys/window.h"
+
+namespace dev::winsys {
+namespace {
+
+// A handle is (generation << 32) | (slot + 1); a peer's is the peer tag
+// and its process id. Generations start at 1, so no handle is empty.
+constexpr uint64_t kPeerTag = uint64_t{1} << 62;
+
+struct Slot {
+  std::unique_ptr<Window> window;
+  uint32_t generation = 1;
+};
+
+struct Table {
+  std::vector<Slot> slots;
+  std::vector<size_t> freeSlots;
+  std::vector<HWND> topLevel;
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+uint64_t Raw(HWND h) { return reinterpret_cast<uintptr_t>(h); }
+
+}  // namespace
+
+Window* FindWindowRecord(HWND handle) {
+  uint64_t raw = Raw(handle);
+  if (raw == 0 || (raw & kPeerTag) != 0) return nullptr;
+  uint64_t slot = (raw & 0xffffffffu) - 1;
+  auto generation = static_cast<uint32_t>(raw >> 32);
+  Table& t = table();
+  if (slot >= t.slots.size()) return nullptr;
+  Slot& s = t.slots[slot];
+  if (!s.window || s.generation != generation) return nullptr;
+  return s.window.get();
+}
+
+Window& AddWindow(std::unique_ptr<Window> window) {
+  Table& t = table();
+  size_t slot;
+  if (!t.freeSlots.empty()) {
+    slot = t.freeSlots.back();
+    t.freeSlots.pop_back();
+  } else {
+    slot = t.slots.size();
+    t.slots.emplace_back();
+  }
+  Slot& s = t.slots[slot];
+  window->handle =
+      reinterpret_cast<HWND>(static_cast<uintptr_t>((uint64_t{s.generation} << 32) | (slot + 1)));
+  s.window = std::move(window);
+  if (!s.window->IsChild()) t.topLevel.push_back(s.window->handle);
+  return *s.window;
+}
+
+void RemoveWindow(HWND handle) {
+  if (!FindWindowRecord(handle)) return;
+  Table& t = table();
+  size_t slot = (Raw(handle) & 0xffffffffu) - 1;
+  std::erase(t.topLevel, handle);
+  t.slots[slot].window.reset();
+  ++t.slots[slot].generation;
+  t.freeSlots.push_back(slot);
+}
+
+std::vector<HWND>& TopLevelOrder() { return table().topLevel; }
+
+std::vector<HWND> AllWindows() {
+  std::vector<HWND> all;
+  for (const Slot& s : table().slots)
+    if (s.window) all.push_back(s.window->handle);
+  return all;
+}
+
+void ResetWindowTable() {
+  // Generations survive a reset, so handles from an earlier session stay
+  // harmless in the next one.
+  Table& t = table();
+  t.topLevel.clear();
+  t.freeSlots.clear();
+  for (size_t i = 0; i < t.slots.size(); ++i) {
+    if (t.slots[i].window) {
+      t.slots[i].window.reset();
+      ++t.slots[i].generation;
+    }
+    t.freeSlots.push_back(i);
+  }
+  std::reverse(t.freeSlots.begin(), t.freeSlots.end());
+}
+
+CellRect ScreenRect(const Window& window) {
+  CellRect r = window.rect;
+  for (const Window* p = FindWindowRecord(window.parent); window.IsChild() && p;
+       p = p->IsChild() ? FindWindowRecord(p->parent) : nullptr) {
+    r.column += p->rect.column;
+    r.row += p->rect.row;
+  }
+  return r;
+}
+
+HWND TopLevelOf(HWND handle) {
+  Window* w = FindWindowRecord(handle);
+  while (w && w->IsChild()) {
+    Window* p = FindWindowRecord(w->parent);
+    if (!p) return nullptr;
+    w = p;
+  }
+  return w ? w->handle : nullptr;
+}
+
+namespace {
+template <typename Test>
+bool AllUp(HWND handle, Test test) {
+  Window* w = FindWindowRecord(handle);
+  if (!w) return false;
+  while (true) {
+    if (!test(*w)) return false;
+    if (!w->IsChild()) return true;
+    w = FindWindowRecord(w->parent);
+    if (!w) return false;
+  }
+}
+}  // namespace
+
+bool ShownOnScreen(HWND handle) {
+  return AllUp(handle, [](const Window& w) { return w.Visible(); });
+}
+
+bool EnabledWithParents(HWND handle) {
+  return AllUp(handle, [](const Window& w) { return w.Enabled(); });
+}
+
+HWND PeerHandle(int peer) {
+  return reinterpret_cast<HWND>(static_cast<uintptr_t>(kPeerTag | static_cast<uint32_t>(peer)));
+}
+
+int PeerOf(HWND handle) {
+  uint64_t raw = Raw(handle);
+  if ((raw & kPeerTag) == 0) return 0;
+  return static_cast<int>(raw & 0xffffffffu);
+}
+
+}  // namespace dev::winsys

@@ -1,0 +1,211 @@
+// Windows: creation, destruction, text, visibility and the default
+// processing of messages.
+#include "device/winsys/windows.h"
+
+#include <algorithm>
+
+#include "device/core/instance_registry.h"
+#include "device/winsys/classes.h"
+#include "device/winsys/focus.h"
+#include "device/winsys/frame.h"
+#include "device/winsys/popup.h"
+
+namespace dev::winsys {
+namespace {
+
+HWND g_programWindow = nullptr;
+
+// Device pixels to cells; a default position is just below the title bar,
+// a default size the screen between the bars.
+CellRect CellsFromPixels(int x, int y, int width, int height) {
+  CellRect r;
+  r.column = x == CW_USEDEFAULT ? 0 : x / kPixelsPerColumn;
+  r.row = y == CW_USEDEFAULT ? 1 : y / kPixelsPerRow;
+  r.width = width == CW_USEDEFAULT ? kScreenColumns : std::max(0, width / kPixelsPerColumn);
+  r.height = height == CW_USEDEFAULT ? kScreenRows - 2 : std::max(0, height / kPixelsPerRow);
+  return r;
+}
+
+bool Within(HWND inner, HWND outer) {
+  for (Window* w = FindWindowRecord(inner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
+    if (w->handle == outer) return true;
+  return false;
+}
+
+}  // namespace
+
+HWND CreateWindowRecord(NewWindow spec) {
+  auto window = std::make_unique<Window>();
+  window->windowClass = spec.windowClass;
+  window->proc = spec.windowClass->proc;
+  window->style = spec.style;
+  window->exStyle = spec.exStyle;
+  window->text = std::move(spec.text);
+  window->id = spec.id;
+  window->rect = spec.rect;
+  window->dialog = std::move(spec.dialog);
+  Window* parent = FindWindowRecord(spec.parentOrOwner);
+  if (window->IsChild()) {
+    if (!parent) return nullptr;
+    window->parent = parent->handle;
+  } else {
+    window->owner = parent ? parent->handle : nullptr;
+  }
+  HWND handle = AddWindow(std::move(window)).handle;
+  if (parent && FindWindowRecord(handle)->IsChild()) parent->children.push_back(handle);
+  if (SendMessage(handle, WM_CREATE, 0, spec.createParam) == -1) {
+    DestroyWindow(handle);
+    return nullptr;
+  }
+  return FindWindowRecord(handle) ? handle : nullptr;
+}
+
+HWND ProgramWindow() { return FindWindowRecord(g_programWindow) ? g_programWindow : nullptr; }
+
+void ResetWindows() {
+  ResetWindowTable();
+  g_programWindow = nullptr;
+}
+
+}  // namespace dev::winsys
+
+using namespace dev::winsys;
+
+HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x,
+                    int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE, LPVOID lpParam) {
+  if (!lpClassName || IS_INTRESOURCE(lpClassName)) return nullptr;
+  const WindowClass* windowClass = FindClass(lpClassName);
+  if (!windowClass) return nullptr;
+  NewWindow spec;
+  spec.windowClass = windowClass;
+  spec.text = TextOf(lpWindowName);
+  spec.style = dwStyle;
+  spec.exStyle = dwExStyle;
+  spec.parentOrOwner = hWndParent;
+  spec.id = (dwStyle & WS_CHILD) ? static_cast<int>(reinterpret_cast<uintptr_t>(hMenu)) : 0;
+  spec.rect = CellsFromPixels(x, y, nWidth, nHeight);
+  spec.createParam = reinterpret_cast<LPARAM>(lpParam);
+  HWND handle = CreateWindowRecord(std::move(spec));
+  if (handle && !(dwStyle & WS_CHILD) && !windowClass->system) {
+    if (!g_programWindow) g_programWindow = handle;
+    dev::core::instances::Publish(windowClass->name);
+  }
+  return handle;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w || w->destroying) return FALSE;
+  w->destroying = true;
+  // Owned windows go first, as they would be useless without their owner.
+  std::vector<HWND> owned;
+  for (HWND t : TopLevelOrder())
+    if (Window* o = FindWindowRecord(t); o && o->owner == hWnd) owned.push_back(t);
+  for (HWND t : owned) DestroyWindow(t);
+  if (Within(GetFocus(), hWnd)) ForgetFocus();
+  ClosePopupsWithin(hWnd);
+  SendMessage(hWnd, WM_DESTROY, 0, 0);
+  w = FindWindowRecord(hWnd);
+  if (!w) return TRUE;
+  std::vector<HWND> children = w->children;
+  for (HWND c : children) DestroyWindow(c);
+  w = FindWindowRecord(hWnd);
+  if (!w) return TRUE;
+  if (Window* p = w->IsChild() ? FindWindowRecord(w->parent) : nullptr) std::erase(p->children, hWnd);
+  RemoveWindow(hWnd);
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hWnd) { return FindWindowRecord(hWnd) ? TRUE : FALSE; }
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w) return FALSE;
+  bool was = w->Visible();
+  bool show = nCmdShow != SW_HIDE;
+  if (show) w->style |= WS_VISIBLE;
+  else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+  if (was != show) SendMessage(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  return was ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND hWnd) {
+  if (!FindWindowRecord(hWnd)) return FALSE;
+  PresentFrame();
+  return TRUE;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w) return FALSE;
+  bool wasDisabled = !w->Enabled();
+  if (bEnable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
+  else w->style |= WS_DISABLED;
+  if (wasDisabled == static_cast<bool>(bEnable)) SendMessage(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+  return wasDisabled ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND hWnd) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w) return nullptr;
+  return w->IsChild() ? w->parent : w->owner;
+}
+
+LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w) return 0;
+  switch (Msg) {
+    case WM_CLOSE:
+      DestroyWindow(hWnd);
+      return 0;
+    case WM_SETTEXT:
+      w->text = TextOf(reinterpret_cast<LPCWSTR>(lParam));
+      return TRUE;
+    case WM_GETTEXT: {
+      auto* out = reinterpret_cast<WCHAR*>(lParam);
+      if (!out || wParam == 0) return 0;
+      size_t n = std::min<size_t>(w->text.size(), wParam - 1);
+      std::copy_n(w->text.data(), n, out);
+      out[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
+    case WM_SETICON: {
+      HICON& slot = wParam == ICON_SMALL ? w->smallIcon : w->bigIcon;
+      HICON old = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(old);
+    }
+    default:
+      return 0;
+  }
+}
+
+int GetWindowText(HWND hWnd, LPWSTR lpString, int nMaxCount) {
+  if (!lpString || nMaxCount <= 0) return 0;
+  lpString[0] = 0;
+  if (!FindWindowRecord(hWnd)) return 0;
+  return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
+                                      reinterpret_cast<LPARAM>(lpString)));
+}
+
+int GetWindowTextLength(HWND hWnd) { return static_cast<int>(SendMessage(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
+
+BOOL SetWindowText(HWND hWnd, LPCWSTR lpString) {
+  if (!FindWindowRecord(hWnd)) return FALSE;
+  return SendMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString)) ? TRUE : FALSE;
+}
+
+BOOL GetClientRect(HWND hWnd, RECT* lpRect) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w || !lpRect) return FALSE;
+  *lpRect = RECT{0, 0, w->rect.width * kPixelsPerColumn, w->rect.height * kPixelsPerRow};
+  return TRUE;
+}
+
+LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  Window* w = FindWindowRecord(hWnd);
+  if (!w || !w->proc) return 0;
+  return w->proc(hWnd, Msg, wParam, lParam);
+}
