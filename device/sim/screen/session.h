@@ -114,9 +114,12 @@ class Session {
 
  private:
   struct Step;
+  template <typename Action>
+  Session& Add(Action action);
   std::vector<Step> steps_;
   size_t next_ = 0;
   bool ranOut_ = false;
+  int waitsAfterStop_ = 0;
   winsys::Canvas screen_;
   std::vector<std::pair<std::string, std::string>> shots_;
   std::vector<MessageBoxNote> boxes_;
