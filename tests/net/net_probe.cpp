@@ -1,0 +1,186 @@
+// Prints what the live IP Helper and sockets report, as JSON, the way the
+// program asks for it (size query, zero-filled buffer, filling query); or
+// renews or releases an adapter's lease. Run by the namespace tests inside
+// the test's own network and mount namespaces.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/iphelper.h"
+#include "platform/sockets.h"
+
+namespace {
+
+std::string Quote(const char* s) {
+  std::string out = "\"";
+  for (; *s; ++s) {
+    const auto c = static_cast<unsigned char>(*s);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string List(const IP_ADDR_STRING* e, bool masks) {
+  std::string out = "[";
+  for (; e != nullptr; e = e->Next) {
+    if (out.size() > 1) out += ",";
+    out += masks ? "[" + Quote(e->IpAddress.String) + "," + Quote(e->IpMask.String) + "]" : Quote(e->IpAddress.String);
+  }
+  return out + "]";
+}
+
+template <typename Query>
+std::vector<unsigned char> TwoCalls(Query query, DWORD overflow, DWORD& result) {
+  ULONG size = 0;
+  result = query(nullptr, &size);
+  if (result != NO_ERROR && result != overflow) return {};
+  std::vector<unsigned char> buffer(size ? size : 1, 0);
+  result = query(buffer.data(), &size);
+  return buffer;
+}
+
+bool InBuffer(const void* p, const std::vector<unsigned char>& b) {
+  const auto* c = static_cast<const unsigned char*>(p);
+  return c >= b.data() && c < b.data() + b.size();
+}
+
+int Adapters() {
+  DWORD r;
+  auto buffer = TwoCalls([](unsigned char* b, PULONG s) { return GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(b), s); },
+                         ERROR_BUFFER_OVERFLOW, r);
+  if (r != NO_ERROR) {
+    std::printf("{\"error\":%u}\n", r);
+    return 0;
+  }
+  std::printf("[");
+  bool chainsInside = true;
+  for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()); a != nullptr; a = a->Next) {
+    chainsInside = chainsInside && (a->Next == nullptr || InBuffer(a->Next, buffer));
+    for (const IP_ADDR_STRING* e = a->IpAddressList.Next; e; e = e->Next) chainsInside = chainsInside && InBuffer(e, buffer);
+    for (const IP_ADDR_STRING* e = a->GatewayList.Next; e; e = e->Next) chainsInside = chainsInside && InBuffer(e, buffer);
+    std::string hw;
+    for (UINT i = 0; i < a->AddressLength; ++i) {
+      char b[4];
+      std::snprintf(b, sizeof b, "%s%02x", i ? ":" : "", a->Address[i]);
+      hw += b;
+    }
+    std::printf("%s{\"name\":%s,\"description\":%s,\"index\":%u,\"type\":%u,\"hw\":\"%s\",\"dhcp\":%u,"
+                "\"addresses\":%s,\"gateways\":%s,\"server\":%s,\"haveWins\":%d,\"wins\":[%s,%s],"
+                "\"obtained\":%d,\"expires\":%d}",
+                a == reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()) ? "" : ",", Quote(a->AdapterName).c_str(),
+                Quote(a->Description).c_str(), a->Index, a->Type, hw.c_str(), a->DhcpEnabled,
+                List(&a->IpAddressList, true).c_str(), List(&a->GatewayList, false).c_str(),
+                Quote(a->DhcpServer.IpAddress.String).c_str(), a->HaveWins,
+                Quote(a->PrimaryWinsServer.IpAddress.String).c_str(), Quote(a->SecondaryWinsServer.IpAddress.String).c_str(),
+                a->LeaseObtained, a->LeaseExpires);
+  }
+  std::printf("]\n");
+  return chainsInside ? 0 : 3;
+}
+
+int Params() {
+  DWORD r;
+  auto buffer = TwoCalls([](unsigned char* b, PULONG s) { return GetNetworkParams(reinterpret_cast<PFIXED_INFO>(b), s); },
+                         ERROR_BUFFER_OVERFLOW, r);
+  if (r != NO_ERROR) {
+    std::printf("{\"error\":%u}\n", r);
+    return 0;
+  }
+  const auto* f = reinterpret_cast<const FIXED_INFO*>(buffer.data());
+  std::printf("{\"host\":%s,\"domain\":%s,\"dns\":%s,\"nodeType\":%u,\"routing\":%u,\"proxy\":%u,\"dnsUse\":%u}\n",
+              Quote(f->HostName).c_str(), Quote(f->DomainName).c_str(), List(&f->DnsServerList, false).c_str(), f->NodeType,
+              f->EnableRouting, f->EnableProxy, f->EnableDns);
+  return 0;
+}
+
+void PrintFields(const char* name, const DWORD* v, size_t n) {
+  std::printf("\"%s\":[", name);
+  for (size_t i = 0; i < n; ++i) std::printf("%s%u", i ? "," : "", v[i]);
+  std::printf("]");
+}
+
+int Stats() {
+  MIB_IPSTATS ip;
+  MIB_ICMP icmp;
+  MIB_TCPSTATS tcp;
+  MIB_UDPSTATS udp;
+  const DWORD r[4] = {GetIpStatistics(&ip), GetIcmpStatistics(&icmp), GetTcpStatistics(&tcp), GetUdpStatistics(&udp)};
+  std::printf("{\"results\":[%u,%u,%u,%u],", r[0], r[1], r[2], r[3]);
+  PrintFields("ip", reinterpret_cast<const DWORD*>(&ip), sizeof ip / 4);
+  std::printf(",");
+  PrintFields("icmp", reinterpret_cast<const DWORD*>(&icmp), sizeof icmp / 4);
+  std::printf(",");
+  PrintFields("tcp", reinterpret_cast<const DWORD*>(&tcp), sizeof tcp / 4);
+  std::printf(",");
+  PrintFields("udp", reinterpret_cast<const DWORD*>(&udp), sizeof udp / 4);
+  std::printf("}\n");
+  return 0;
+}
+
+// The lease call as the program makes it: interface table, name to index,
+// the entry that carries the index.
+int Lease(const char* name, bool release) {
+  DWORD r;
+  auto buffer = TwoCalls([](unsigned char* b, PULONG s) { return GetInterfaceInfo(reinterpret_cast<PIP_INTERFACE_INFO>(b), s); },
+                         ERROR_INSUFFICIENT_BUFFER, r);
+  if (r != NO_ERROR) {
+    std::printf("{\"error\":%u}\n", r);
+    return 0;
+  }
+  WCHAR wide[256] = {};
+  for (size_t i = 0; name[i] && i < 255; ++i) wide[i] = static_cast<unsigned char>(name[i]);
+  ULONG index = 0xFFFFFFFF;
+  const DWORD found = GetAdapterIndex(wide, &index);
+  const auto* table = reinterpret_cast<const IP_INTERFACE_INFO*>(buffer.data());
+  for (LONG i = 0; i < table->NumAdapters; ++i) {
+    const auto* e = reinterpret_cast<const IP_ADAPTER_INDEX_MAP*>(buffer.data() + offsetof(IP_INTERFACE_INFO, Adapter)) + i;
+    if (e->Index != index) continue;
+    IP_ADAPTER_INDEX_MAP copy = *e;
+    const DWORD result = release ? IpReleaseAddress(&copy) : IpRenewAddress(&copy);
+    std::printf("{\"index\":%u,\"lookup\":%u,\"result\":%u}\n", index, found, result);
+    return 0;
+  }
+  std::printf("{\"index\":%u,\"lookup\":%u,\"result\":null}\n", index, found);
+  return 0;
+}
+
+int Host(const char* name) {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return 2;
+  char host[256] = {};
+  const int named = gethostname(host, 255);
+  const HOSTENT* e = gethostbyname(name ? name : host);
+  std::printf("{\"hostname\":%s,\"named\":%d,\"addresses\":[", Quote(host).c_str(), named);
+  for (int i = 0; e && e->h_addr_list[i]; ++i) {
+    IN_ADDR a;
+    std::memcpy(&a.s_addr, e->h_addr_list[i], 4);
+    std::printf("%s%s", i ? "," : "", Quote(inet_ntoa(a)).c_str());
+  }
+  std::printf("]}\n");
+  WSACleanup();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  if (what == "adapters") return Adapters();
+  if (what == "params") return Params();
+  if (what == "stats") return Stats();
+  if ((what == "renew" || what == "release") && argc > 2) return Lease(argv[2], what == "release");
+  if (what == "host") return Host(argc > 2 ? argv[2] : nullptr);
+  std::fprintf(stderr, "usage: net_probe adapters|params|stats|host [NAME]|renew IFACE|release IFACE\n");
+  return 2;
+}

@@ -1,0 +1,190 @@
+"""What the live IP Helper reports inside a namespace lab equals what the
+peers say: `ip -j` for addresses, routes and hardware addresses; the DHCP
+client's lease and dnsmasq's lease file for server, WINS servers and times.
+Usage: netns_dhcp_test.py PROBE (as root)."""
+
+import ipaddress
+import sys
+import time
+import unittest
+
+import netns_lab
+from netns_lab import Lab
+
+PROBE = None
+SLACK = 5  # seconds between what two clocks note for one event
+
+
+def kernel_view(lab, name="eth0"):
+    """Addresses with masks, default gateways and hardware address as ip -j says."""
+    link = lab.ip_json("link", "show", "dev", name)[0]
+    addrs = []
+    for entry in lab.ip_json("-4", "addr", "show", "dev", name):
+        for a in entry.get("addr_info", []):
+            mask = str(ipaddress.IPv4Network(f"0.0.0.0/{a['prefixlen']}").netmask)
+            addrs.append([a["local"], mask])
+    gws = [r["gateway"] for r in lab.ip_json("-4", "route", "show", "default", "dev", name) if "gateway" in r]
+    return {"addresses": addrs or [["0.0.0.0", "0.0.0.0"]], "gateways": gws or ["0.0.0.0"],
+            "hw": link.get("address", "")}
+
+
+class DhcpClients(unittest.TestCase):
+    def check_lease(self, start):
+        lab = Lab(PROBE)
+        try:
+            start(lab)
+            a = lab.wait_for(lambda: (x := lab.adapter()) and x["dhcp"] and x)
+            self.assertTrue(a, "no DHCP lease reported")
+            self.assertEqual({k: a[k] for k in ("addresses", "gateways", "hw")}, kernel_view(lab))
+            self.assertEqual(a["server"], netns_lab.SERVER)
+            self.assertEqual(a["wins"], netns_lab.WINS)
+            self.assertEqual(a["haveWins"], 1)
+            leases = lab.dnsmasq_leases()
+            self.assertEqual(len(leases), 1)
+            expiry = int(leases[0][0])
+            self.assertEqual(leases[0][2], a["addresses"][0][0])
+            self.assertLessEqual(abs(a["expires"] - expiry), SLACK)
+            self.assertLessEqual(abs(a["obtained"] - (expiry - netns_lab.LEASE_SECONDS)), SLACK)
+
+            time.sleep(2)
+            renewed = lab.probe_json("renew", "eth0")
+            self.assertEqual(renewed["result"], 0)
+            after = lab.wait_for(lambda: (x := lab.adapter()) and x["dhcp"] and x["obtained"] > a["obtained"] and x)
+            self.assertTrue(after, "renew did not move the lease forward")
+            self.assertEqual(after["server"], netns_lab.SERVER)
+
+            released = lab.probe_json("release", "eth0")
+            self.assertEqual(released["result"], 0)
+            gone = lab.wait_for(lambda: (x := lab.adapter()) and not x["dhcp"] and x)
+            self.assertTrue(gone, "release left the lease in place")
+            self.assertEqual(gone["addresses"], [["0.0.0.0", "0.0.0.0"]])
+            self.assertEqual(lab.wait_for(lambda: lab.dnsmasq_leases() == [] or None, 5) or lab.dnsmasq_leases(), True)
+        finally:
+            lab.close()
+
+    def test_dhcpcd(self):
+        self.check_lease(Lab.start_dhcpcd)
+
+    def test_dhclient(self):
+        self.check_lease(Lab.start_dhclient)
+
+
+class StaticLinks(unittest.TestCase):
+    """A second link with two static addresses and a default route, a link
+    without any address, an alias as description; no client at all."""
+
+    def test_static_and_empty_links(self):
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "link", "add", "name", "st0", "type", "veth", "peer", "name", "st1")
+            for n in ("st0", "st1"):
+                lab.inside("ip", "link", "set", n, "up")
+            lab.inside("ip", "addr", "add", "198.19.1.10/24", "dev", "st0")
+            lab.inside("ip", "addr", "add", "198.19.2.10/25", "dev", "st0")
+            lab.inside("ip", "route", "add", "default", "via", "198.19.1.1", "dev", "st0")
+            lab.inside("ip", "link", "set", "st1", "alias", "Bench link B")
+            adapters = lab.probe_json("adapters")
+            kernel_order = [l["ifname"] for l in lab.ip_json("link", "show") if l["ifname"] != "lo"]
+            self.assertEqual([a["name"] for a in adapters], kernel_order)
+            by_name = {a["name"]: a for a in adapters}
+            for name in ("st0", "st1", "eth0"):
+                a = by_name[name]
+                self.assertEqual({k: a[k] for k in ("addresses", "gateways", "hw")}, kernel_view(lab, name), name)
+                self.assertEqual((a["dhcp"], a["server"], a["obtained"], a["expires"]), (0, "", 0, 0), name)
+            self.assertEqual(by_name["st0"]["addresses"], [["198.19.1.10", "255.255.255.0"], ["198.19.2.10", "255.255.255.128"]])
+            self.assertEqual(by_name["st1"]["description"], "Bench link B")
+            self.assertEqual(by_name["st0"]["description"], "")
+            self.assertTrue(all(a["type"] == 6 for a in adapters))
+            # No client holds these links: renew and release are refused,
+            # and refused without privileges whatever the link.
+            self.assertEqual(lab.probe_json("renew", "st0")["result"], 50)
+            self.assertEqual(lab.probe_json("release", "st0")["result"], 50)
+            self.assertEqual(lab.probe_json("renew", "st0", user="65534")["result"], 5)
+        finally:
+            lab.close()
+
+    def test_kernel_lifetime_is_a_lease(self):
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.77/24", "dev", "eth0", "valid_lft", "600", "preferred_lft", "600")
+            now = int(time.time())
+            a = lab.adapter()
+            self.assertEqual(a["dhcp"], 1)
+            self.assertLessEqual(abs(a["expires"] - (now + 600)), SLACK)
+            self.assertLessEqual(abs(a["obtained"] - now), SLACK)
+            self.assertEqual(a["server"], "")
+        finally:
+            lab.close()
+
+
+class HostParameters(unittest.TestCase):
+    def test_resolver_and_stub(self):
+        lab = Lab(PROBE)
+        try:
+            lab.write_inside("/etc/resolv.conf", "search lab.example\nnameserver 198.18.0.2\nnameserver 198.18.0.3\n")
+            p = lab.probe_json("params")
+            self.assertEqual((p["dns"], p["domain"], p["dnsUse"]), (["198.18.0.2", "198.18.0.3"], "lab.example", 1))
+            forwarding = lab.inside("cat", "/proc/sys/net/ipv4/ip_forward").stdout.strip()
+            self.assertEqual(p["routing"], int(forwarding))
+            self.assertEqual(p["nodeType"], 1)
+            # Only the local stub of systemd-resolved: its upstream servers.
+            lab.write_inside("/etc/resolv.conf", "nameserver 127.0.0.53\n")
+            lab.write_inside("/run/systemd/resolve/resolv.conf", "nameserver 198.18.0.3\n")
+            self.assertEqual(lab.probe_json("params")["dns"], ["198.18.0.3"])
+            # WINS servers from a lease make the node hybrid.
+            lab.start_dhcpcd()
+            lab.wait_for(lambda: (x := lab.adapter()) and x["dhcp"])
+            self.assertEqual(lab.probe_json("params")["nodeType"], 8)
+        finally:
+            lab.close()
+
+    def test_host_lookup(self):
+        lab = Lab(PROBE, host_records=[("printer.lab.example", "198.18.0.9")])
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.66/24", "dev", "eth0")
+            self.assertEqual(lab.probe_json("host", "printer.lab.example")["addresses"], ["198.18.0.9"])
+            self.assertEqual(lab.probe_json("host", "nothing.lab.example")["addresses"], [])
+            # The own name gives the adapters' addresses.
+            own = lab.probe_json("host")
+            self.assertEqual((own["named"], own["addresses"]), (0, ["198.18.0.66"]))
+        finally:
+            lab.close()
+
+
+class Counters(unittest.TestCase):
+    def snmp(self, lab):
+        lines = lab.inside("cat", "/proc/net/snmp").stdout.splitlines()
+        table = {}
+        for names, values in zip(lines[::2], lines[1::2]):
+            proto = names.split(":")[0]
+            table[proto] = dict(zip(names.split()[1:], map(int, values.split()[1:])))
+        return table
+
+    def test_counters_between_two_reads(self):
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.70/24", "dev", "eth0")
+            lab.inside("ping", "-c", "2", "-i", "0.2", "-W", "1", netns_lab.SERVER, check=False)
+            before = self.snmp(lab)
+            s = lab.probe_json("stats")
+            after = self.snmp(lab)
+            self.assertEqual(s["results"], [0, 0, 0, 0])
+            ip_cols = ["InReceives", "InDelivers", "OutRequests"]
+            for col, v in zip(ip_cols, (s["ip"][2], s["ip"][8], s["ip"][9])):
+                self.assertTrue(before["Ip"][col] <= v <= after["Ip"][col], col)
+            self.assertTrue(before["Icmp"]["InMsgs"] <= s["icmp"][0] <= after["Icmp"]["InMsgs"])
+            self.assertTrue(before["Icmp"]["OutEchos"] <= s["icmp"][13 + 7] <= after["Icmp"]["OutEchos"])
+            self.assertTrue(before["Tcp"]["ActiveOpens"] <= s["tcp"][4] <= after["Tcp"]["ActiveOpens"])
+            self.assertEqual(s["tcp"][3], 4294967295)  # MaxConn -1: no fixed limit
+            self.assertTrue(before["Udp"]["OutDatagrams"] <= s["udp"][3] <= after["Udp"]["OutDatagrams"])
+            links = lab.ip_json("link", "show")
+            addrs = sum(len(l.get("addr_info", [])) for l in lab.ip_json("-4", "addr", "show"))
+            routes = lab.ip_json("-4", "route", "show", "table", "main")
+            self.assertEqual(s["ip"][20:23], [len(links), addrs, len(routes)])
+        finally:
+            lab.close()
+
+
+if __name__ == "__main__":
+    PROBE = sys.argv.pop(1)
+    unittest.main(verbosity=2)

@@ -1,0 +1,154 @@
+"""A DHCP lab of its own for each test: two network namespaces joined by a
+veth pair on 198.18.0.0/24, dnsmasq on the server side, and on the client
+side a holder process whose private mount namespace has its own /var/lib,
+/run and resolv.conf, so DHCP clients and their lease files never reach the
+machine's. Everything is removed again on close, also after a failure."""
+
+import json
+import os
+import secrets
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+SERVER = "198.18.0.1"
+DNS = ["198.18.0.2", "198.18.0.3"]
+WINS = ["198.18.0.4", "198.18.0.5"]
+LEASE_SECONDS = 3600
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run(*args, check=True, **kw):
+    return subprocess.run(list(args), check=check, capture_output=True, text=True, **kw)
+
+
+def private_mounts(tmp):
+    """Shell commands that give a fresh mount namespace its own lease
+    directories, run directory and resolv.conf."""
+    return (
+        "set -e; "
+        "mount -t tmpfs pelmora-lib /var/lib; mkdir -p /var/lib/dhcpcd /var/lib/dhcp; "
+        "mount -t tmpfs pelmora-run /run; mkdir -p /run/dhcpcd /run/systemd/resolve; "
+        "if [ -L /etc/resolv.conf ]; then t=$(readlink -f /etc/resolv.conf); "
+        "mkdir -p \"$(dirname \"$t\")\"; touch \"$t\"; fi; "
+        f"mount --bind {tmp}/resolv.conf /etc/resolv.conf; "
+    )
+
+
+class Lab:
+    def __init__(self, probe, host_records=()):
+        self.probe = probe
+        tag = f"{os.getpid()}-{secrets.token_hex(3)}"
+        self.server_ns = f"pmnet-s-{tag}"
+        self.client_ns = f"pmnet-c-{tag}"
+        self.tmp = tempfile.mkdtemp(prefix="pelmora-net-")
+        self.procs = []
+        self.holder = None
+        try:
+            self._build(host_records)
+        except BaseException:
+            self.close()
+            raise
+
+    def _build(self, host_records):
+        s, c = self.server_ns, self.client_ns
+        run("ip", "netns", "add", s)
+        run("ip", "netns", "add", c)
+        run("ip", "link", "add", "name", "eth0", "netns", s, "type", "veth", "peer", "name", "eth0", "netns", c)
+        for ns in (s, c):
+            run("ip", "-n", ns, "link", "set", "lo", "up")
+            run("ip", "-n", ns, "link", "set", "eth0", "up")
+        run("ip", "-n", s, "addr", "add", f"{SERVER}/24", "dev", "eth0")
+        with open(f"{self.tmp}/resolv.conf", "w") as f:
+            f.write(f"nameserver {SERVER}\n")
+        with open(f"{self.tmp}/server-resolv.conf", "w") as f:
+            f.write("")
+        records = " ".join(f"--host-record={n},{a}" for n, a in host_records)
+        dnsmasq = (
+            f"exec dnsmasq -k --conf-file=/dev/null --no-resolv --no-hosts --interface=eth0 --bind-interfaces "
+            f"--dhcp-range=198.18.0.100,198.18.0.150,255.255.255.0,{LEASE_SECONDS} "
+            f"--dhcp-option=option:router,{SERVER} "
+            f"--dhcp-option-force=option:dns-server,{','.join(DNS)} "
+            f"--dhcp-option-force=option:netbios-ns,{','.join(WINS)} "
+            f"--dhcp-leasefile={self.tmp}/dnsmasq.leases --dhcp-authoritative {records}"
+        )
+        with open(f"{self.tmp}/dnsmasq.log", "w") as log:
+            self.procs.append(subprocess.Popen(
+                ["ip", "netns", "exec", s, "unshare", "-m", "--propagation", "private", "sh", "-c",
+                 f"mount --bind {self.tmp}/server-resolv.conf /etc/resolv.conf && {dnsmasq}"],
+                stdout=subprocess.DEVNULL, stderr=log))
+        self.holder = subprocess.Popen(
+            ["ip", "netns", "exec", c, "unshare", "-m", "--propagation", "private", "sh", "-c",
+             private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
+            stdout=subprocess.PIPE, text=True)
+        if self.holder.stdout.readline().strip() != "ready":
+            raise RuntimeError("client namespace could not be set up")
+
+    def inside(self, *args, check=True, user=None):
+        """Runs a command in the client's network and mount namespaces."""
+        cmd = ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "--"]
+        if user:
+            cmd += ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
+        return run(*cmd, *args, check=check)
+
+    def write_inside(self, path, text):
+        self.inside("sh", "-c", f"cat > {path} <<'PELMORA_EOF'\n{text}PELMORA_EOF\n")
+
+    def probe_json(self, *args, user=None):
+        out = self.inside(self.probe, *args, user=user)
+        return json.loads(out.stdout)
+
+    def adapter(self, name="eth0"):
+        for a in self.probe_json("adapters"):
+            if a["name"] == name:
+                return a
+        return None
+
+    def ip_json(self, *args):
+        return json.loads(self.inside("ip", "-j", *args).stdout)
+
+    def dnsmasq_leases(self):
+        try:
+            with open(f"{self.tmp}/dnsmasq.leases") as f:
+                return [line.split() for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
+
+    def start_dhcpcd(self):
+        self.inside("dhcpcd", "-f", "/dev/null", "-c", "/bin/true", "-4", "-A", "-L", "-t", "20",
+                    "-o", "netbios_name_servers", "eth0")
+
+    def start_dhclient(self):
+        self.inside("dhclient", "-1", "-sf", f"{HERE}/dhclient-address-only", "-cf", "/dev/null",
+                    "-lf", "/var/lib/dhcp/dhclient.eth0.leases", "-pf", "/run/dhclient.eth0.pid", "eth0")
+
+    def wait_for(self, predicate, seconds=20):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(0.2)
+        return predicate()
+
+    def close(self):
+        for ns in (self.client_ns, self.server_ns):
+            pids = run("ip", "netns", "pids", ns, check=False).stdout.split()
+            for pid in pids:
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except (ProcessLookupError, ValueError):
+                    pass
+        for p in self.procs + ([self.holder] if self.holder else []):
+            try:
+                p.kill()
+                p.wait(timeout=5)
+                if p.stdout:
+                    p.stdout.close()
+            except Exception:
+                pass
+        for ns in (self.client_ns, self.server_ns):
+            run("ip", "netns", "del", ns, check=False)
+        shutil.rmtree(self.tmp, ignore_errors=True)
