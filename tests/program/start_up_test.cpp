@@ -2,12 +2,15 @@
 // registered, a window that cannot be created, a missing menu bar.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/app.h"
 #include "device/core/heap_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
 #include "device/winsys/winsys.h"
 #include "platform/shell.h"
+#include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
 
 namespace {
@@ -19,8 +22,9 @@ namespace keys = dev::sim::keys;
 class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    TheNetwork().Reset();
+    test::SetKnownDevice();
     g_hwndPanel = nullptr;
+    g_hwndMenuBar = nullptr;
   }
   // A class "PELMORA" of someone else's, registered before the program runs.
   void RegisterOtherClass() {
@@ -68,6 +72,34 @@ TEST_F(StartUp, MainWindowFillsTheVisibleDesktopLessTheInputPanel) {
   });
   session_.Press(keys::F10).Tap("Close");
   EXPECT_EQ(session_.RunProgram(), 1);
+}
+
+// Without its menu-bar resource the bar cannot be made: the box says so
+// before the main window shows, and the program runs on without a menu.
+TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
+  std::vector<RESOURCEENTRY> entries;
+  for (UINT i = 0; i < ProgramResources.count; ++i) {
+    const RESOURCEENTRY& entry = ProgramResources.entries[i];
+    if (entry.type != MAKEINTRESOURCE(SHMENUBAR)) entries.push_back(entry);
+  }
+  const RESOURCETABLE withoutMenuBar = {entries.data(), static_cast<UINT>(entries.size())};
+  // The panel, created while the box is up, comes over it; the run is then
+  // ended from outside.
+  session_.Snapshot("without-menu-bar").Stop();
+  WCHAR commandLine[] = u"";
+  EXPECT_EQ(WinMain(dev::winsys::ModuleHandle(withoutMenuBar), nullptr, commandLine, SW_SHOW), 1);
+  EXPECT_TRUE(session_.Finished());
+  ASSERT_EQ(session_.MessageBoxes().size(), 1u);
+  const dev::sim::MessageBoxNote& box = session_.MessageBoxes()[0];
+  EXPECT_EQ(test::Narrow(box.text), "SHCreateMenuBar Failed");
+  EXPECT_EQ(test::Narrow(box.caption), "Error");
+  EXPECT_EQ(box.style, 0u);
+  EXPECT_EQ(box.owner, g_hwndMain);
+  EXPECT_EQ(g_hwndMenuBar, nullptr);
+  EXPECT_NE(g_hwndPanel, nullptr) << "start-up went on to the panel";
+  const std::string screen = session_.Shot("without-menu-bar");
+  EXPECT_NE(screen.find("Oribel Fast Ethernet"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("File"), std::string::npos) << screen;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "device/core/random_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
+#include "platform/sockets.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
 
@@ -122,9 +125,12 @@ TEST_F(WholeRun, EachAdapterShowsItsOwnDetails) {
     const std::string shot = session_.Shot("adapter" + std::to_string(i));
     const Expected& e = adapters[i];
     EXPECT_NE(Row(shot, 1).find(e.entry), std::string::npos) << shot;
-    EXPECT_NE(Row(shot, 3).find(std::string("Adapter address ") + e.hardware), std::string::npos) << shot;
+    const std::string hardwareRow = Row(shot, 3);
+    EXPECT_EQ(hardwareRow.size() > 38 ? hardwareRow.substr(38) : "", e.hardware) << shot;
     EXPECT_NE(Row(shot, 5).find(e.ip), std::string::npos) << shot;
-    if (*e.gateway) EXPECT_NE(Row(shot, 8).find(e.gateway), std::string::npos) << shot;
+    if (*e.gateway) {
+      EXPECT_NE(Row(shot, 8).find(e.gateway), std::string::npos) << shot;
+    }
     EXPECT_NE(Row(shot, 15).find(e.lease), std::string::npos) << shot;
   }
 }
@@ -200,10 +206,11 @@ TEST_F(WholeRun, StatisticsReportOfAKnownDeviceLineByLine) {
                                test::kIpSection + test::kIcmpSection + test::kTcpSection +
                                test::kUdpSection;
   EXPECT_EQ(report, expected);
-  EXPECT_EQ(TheNetwork().Calls(),
-            (std::vector<std::string>{
-                "GetAdaptersInfo size", "GetAdaptersInfo fill", "GetAdaptersInfo size",
-                "GetAdaptersInfo fill", "WSAStartup 0x0101", "gethostname", "gethostbyname handheld",
+  // The statistics run, after the panel's refreshes.
+  const std::vector<std::string>& calls = TheNetwork().Calls();
+  const auto start = std::find(calls.begin(), calls.end(), "WSAStartup 0x0101");
+  EXPECT_EQ(std::vector<std::string>(start, calls.end()),
+            (std::vector<std::string>{"WSAStartup 0x0101", "gethostname", "gethostbyname handheld",
                 "inet_ntoa 198.18.0.5", "GetNetworkParams size", "GetNetworkParams fill",
                 "GetIpStatistics", "GetIcmpStatistics", "GetTcpStatistics", "GetUdpStatistics",
                 "WSACleanup"}));
@@ -288,7 +295,13 @@ const FailureCase kFailures[] = {
      "Memory allocation error\n", true, ""},
     {"InterfacesSizing", [] { TheNetwork().forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED; },
      nullptr, "Renew", "GetInterfaceInfo sizing failed with error 50\n", true, "GetAdaptersInfo fill"},
-    {"InterfacesMemory", nullptr, [] { heap::FailAllocation(1); }, "Release",
+    {"InterfacesMemory", nullptr,
+     [] {
+       ULONG size = 0;
+       GetInterfaceInfo(nullptr, &size);
+       heap::FailWhen([size](size_t bytes) { return bytes == size; });
+     },
+     "Release",
      "Memory allocation error\n", true, "GetAdaptersInfo fill"},
     {"InterfacesFill", [] { TheNetwork().forcedInterfaceInfo.fill = 0xFFFFFFFF; }, nullptr, "Renew",
      "GetInterfaceInfo failed with error -1\n", true, "GetAdaptersInfo fill"},
