@@ -1,0 +1,207 @@
+// Adapters assembled from kernel tables and laid into the platform's records.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <linux/if_arp.h>
+#include <linux/rtnetlink.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "device/net/adapters.h"
+#include "device/net/description.h"
+#include "device/net/lease_finder.h"
+#include "device/net/records.h"
+
+namespace dev::net {
+namespace {
+
+uint32_t A(const char* t) { return inet_addr(t); }
+
+Link MakeLink(uint32_t index, const char* name, uint16_t type = ARPHRD_ETHER) {
+  Link l;
+  l.index = index;
+  l.name = name;
+  l.type = type;
+  l.hardwareLength = 6;
+  for (int i = 0; i < 6; ++i) l.hardware[i] = static_cast<unsigned char>(0x10 * index + i);
+  return l;
+}
+
+Address MakeAddress(uint32_t index, const char* a, uint8_t prefix) {
+  Address x;
+  x.index = index;
+  x.address = A(a);
+  x.prefix = prefix;
+  return x;
+}
+
+Route Default(uint32_t index, const char* gw) {
+  Route r;
+  r.index = index;
+  r.gateway = A(gw);
+  r.type = RTN_UNICAST;
+  return r;
+}
+
+KernelTables Tables() {
+  KernelTables t;
+  t.links = {MakeLink(1, "lo", ARPHRD_LOOPBACK), MakeLink(2, "eth0"), MakeLink(3, "ppp0", ARPHRD_PPP),
+             MakeLink(4, "br0")};
+  t.addresses = {MakeAddress(1, "127.0.0.1", 8), MakeAddress(2, "198.18.0.10", 24), MakeAddress(4, "198.19.0.1", 16),
+                 MakeAddress(2, "198.18.1.10", 25)};
+  Route onLink = Default(2, "198.18.0.1");
+  onLink.destinationLength = 24;  // not a default route
+  t.routes = {Default(2, "198.18.0.1"), onLink, Default(2, "198.18.0.2"), Default(9, "198.18.0.3")};
+  return t;
+}
+
+TEST(Adapters, EveryLinkButLoopbackWithItsAddressesAndDefaultGateways) {
+  const auto adapters = AssembleAdapters(Tables());
+  ASSERT_EQ(adapters.size(), 3u);
+  EXPECT_EQ(adapters[0].link.name, "eth0");
+  EXPECT_EQ(adapters[1].link.name, "ppp0");
+  EXPECT_EQ(adapters[2].link.name, "br0");
+  ASSERT_EQ(adapters[0].addresses.size(), 2u);
+  EXPECT_EQ(adapters[0].addresses[1].address, A("198.18.1.10"));
+  EXPECT_EQ(adapters[0].gateways, (std::vector<uint32_t>{A("198.18.0.1"), A("198.18.0.2")}));
+  EXPECT_TRUE(adapters[1].addresses.empty());
+  EXPECT_EQ(adapters[1].type, static_cast<unsigned>(MIB_IF_TYPE_PPP));
+  EXPECT_EQ(adapters[0].type, static_cast<unsigned>(MIB_IF_TYPE_ETHERNET));
+  // Virtual links without an alias have no description: they show by name.
+  EXPECT_EQ(adapters[1].description, "");
+}
+
+TEST(Adapters, TypesOfLinkKinds) {
+  struct Case {
+    uint16_t linkType;
+    bool wireless;
+    unsigned want;
+  };
+  const Case cases[] = {{ARPHRD_ETHER, false, MIB_IF_TYPE_ETHERNET}, {ARPHRD_ETHER, true, IF_TYPE_IEEE80211},
+                        {ARPHRD_PPP, false, MIB_IF_TYPE_PPP},         {ARPHRD_LOOPBACK, false, MIB_IF_TYPE_LOOPBACK},
+                        {ARPHRD_SLIP, false, MIB_IF_TYPE_SLIP},       {ARPHRD_NONE, false, IF_TYPE_TUNNEL},
+                        {ARPHRD_IPGRE, false, IF_TYPE_TUNNEL},        {ARPHRD_FDDI, false, MIB_IF_TYPE_FDDI},
+                        {ARPHRD_IEEE802_TR, false, MIB_IF_TYPE_TOKENRING}, {ARPHRD_INFINIBAND, false, MIB_IF_TYPE_OTHER}};
+  for (const Case& c : cases) EXPECT_EQ(AdapterType(c.linkType, c.wireless), c.want) << c.linkType;
+}
+
+TEST(Description, AliasThenHardwareDatabaseThenSysfs) {
+  Link virt = MakeLink(5, "veth0");
+  EXPECT_EQ(Describe(virt, {}), "");
+  virt.alias = "Lab uplink";
+  EXPECT_EQ(Describe(virt, {}), "Lab uplink");
+  Link hw = MakeLink(2, "enp0s3");
+  hw.parentDevice = "0000:00:03.0";
+  hw.parentBus = "pci";
+  EXPECT_EQ(Describe(hw, {"E:ID_VENDOR_FROM_DATABASE=Oribel Labs\nE:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}),
+            "Oribel Labs NetCard 10");
+  EXPECT_EQ(Describe(hw, {"E:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}), "NetCard 10");
+  EXPECT_EQ(Describe(hw, {std::nullopt, "e1000"}), "e1000 adapter, pci 0000:00:03.0");
+  EXPECT_EQ(Describe(hw, {std::nullopt, ""}), "Network adapter, pci 0000:00:03.0");
+}
+
+TEST(Description, SameTextsAreMadeDistinct) {
+  std::string d[] = {"NetCard 10", "", "NetCard 10", "Other", "NetCard 10", ""};
+  std::vector<std::string*> all;
+  for (auto& s : d) all.push_back(&s);
+  MakeDistinct(all);
+  EXPECT_EQ(d[0], "NetCard 10");
+  EXPECT_EQ(d[1], "");
+  EXPECT_EQ(d[2], "NetCard 10 #2");
+  EXPECT_EQ(d[3], "Other");
+  EXPECT_EQ(d[4], "NetCard 10 #3");
+  EXPECT_EQ(d[5], "");
+}
+
+TEST(Records, ChainsStayInsideTheBufferAndEmptyListsReadZero) {
+  auto adapters = AssembleAdapters(Tables());
+  Lease lease;
+  lease.address = A("198.18.0.10");
+  lease.server = A("198.18.0.1");
+  lease.wins = {A("198.18.0.4"), A("198.18.0.5"), A("198.18.0.6")};
+  lease.obtained = 1000;
+  lease.expires = int64_t{1} << 40;
+  adapters[0].lease = lease;
+  adapters[0].link.name = std::string(300, 'n');
+
+  const size_t size = AdapterRecordsSize(adapters);
+  EXPECT_EQ(size, 3 * sizeof(IP_ADAPTER_INFO) + 2 * sizeof(IP_ADDR_STRING));
+  std::vector<unsigned char> buffer(size, 0xCC);
+  WriteAdapterRecords(adapters, buffer.data());
+  const auto inside = [&](const void* p) {
+    const auto* c = static_cast<const unsigned char*>(p);
+    return c >= buffer.data() && c + sizeof(IP_ADDR_STRING) <= buffer.data() + buffer.size();
+  };
+
+  const auto* eth0 = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data());
+  EXPECT_EQ(std::strlen(eth0->AdapterName), sizeof eth0->AdapterName - 1) << "long names are cut, terminated";
+  EXPECT_EQ(eth0->AddressLength, 6u);
+  EXPECT_EQ(eth0->Address[5], 0x25);
+  EXPECT_STREQ(eth0->IpAddressList.IpAddress.String, "198.18.0.10");
+  EXPECT_STREQ(eth0->IpAddressList.IpMask.String, "255.255.255.0");
+  ASSERT_TRUE(inside(eth0->IpAddressList.Next));
+  EXPECT_STREQ(eth0->IpAddressList.Next->IpAddress.String, "198.18.1.10");
+  EXPECT_STREQ(eth0->IpAddressList.Next->IpMask.String, "255.255.255.128");
+  EXPECT_EQ(eth0->IpAddressList.Next->Next, nullptr);
+  ASSERT_TRUE(inside(eth0->GatewayList.Next));
+  EXPECT_STREQ(eth0->GatewayList.Next->IpAddress.String, "198.18.0.2");
+  EXPECT_EQ(eth0->DhcpEnabled, 1u);
+  EXPECT_STREQ(eth0->DhcpServer.IpAddress.String, "198.18.0.1");
+  EXPECT_EQ(eth0->HaveWins, TRUE);
+  EXPECT_STREQ(eth0->PrimaryWinsServer.IpAddress.String, "198.18.0.4");
+  EXPECT_STREQ(eth0->SecondaryWinsServer.IpAddress.String, "198.18.0.5");
+  EXPECT_EQ(eth0->LeaseObtained, 1000);
+  EXPECT_EQ(eth0->LeaseExpires, INT32_MAX) << "clamped, never wrapped";
+
+  ASSERT_TRUE(inside(eth0->Next));
+  const IP_ADAPTER_INFO* ppp = eth0->Next;
+  EXPECT_STREQ(ppp->AdapterName, "ppp0");
+  EXPECT_STREQ(ppp->IpAddressList.IpAddress.String, "0.0.0.0");
+  EXPECT_STREQ(ppp->IpAddressList.IpMask.String, "0.0.0.0");
+  EXPECT_STREQ(ppp->GatewayList.IpAddress.String, "0.0.0.0");
+  EXPECT_EQ(ppp->DhcpEnabled, 0u);
+  EXPECT_STREQ(ppp->DhcpServer.IpAddress.String, "");
+  EXPECT_EQ(ppp->HaveWins, FALSE);
+  ASSERT_TRUE(inside(ppp->Next));
+  EXPECT_EQ(ppp->Next->Next, nullptr);
+  EXPECT_STREQ(ppp->Next->IpAddressList.IpMask.String, "255.255.0.0");
+}
+
+TEST(Records, LeaseTimesClampBothWays) {
+  EXPECT_EQ(ClampLeaseTime(0), 0);
+  EXPECT_EQ(ClampLeaseTime(INT32_MAX), INT32_MAX);
+  EXPECT_EQ(ClampLeaseTime(int64_t{INT32_MAX} + 1), INT32_MAX);
+  EXPECT_EQ(ClampLeaseTime(int64_t{INT32_MIN} - 5), INT32_MIN);
+}
+
+TEST(KernelLifetimes, OnlyFiniteDynamicAddressesAreLeases) {
+  Clock clock;
+  clock.now = 1'000'000;
+  clock.sinceBootCentiseconds = 50'000;
+  Address a = MakeAddress(2, "198.18.0.10", 24);
+  a.haveLifetimes = true;
+  a.validSeconds = 600;
+  a.updatedCentiseconds = 40'000;  // 100 s ago
+  const auto lease = LeaseFromLifetimes(a, clock);
+  ASSERT_TRUE(lease);
+  EXPECT_EQ(lease->expires, 1'000'600);
+  EXPECT_EQ(lease->obtained, 999'900);
+  Address forever = a;
+  forever.validSeconds = 0xFFFFFFFF;
+  EXPECT_FALSE(LeaseFromLifetimes(forever, clock));
+  Address permanent = a;
+  permanent.flags = IFA_F_PERMANENT;
+  EXPECT_FALSE(LeaseFromLifetimes(permanent, clock));
+
+  Lease partial;
+  partial.address = a.address;
+  partial.expires = 5;
+  FillTimesFromKernel(partial, {a}, clock);
+  EXPECT_EQ(partial.expires, 5) << "the client's own time stays";
+  EXPECT_EQ(partial.obtained, 999'900);
+}
+
+}  // namespace
+}  // namespace dev::net
