@@ -13,6 +13,7 @@
 // (app/menu_commands.cpp, app/about_box.cpp). Resources are data in res/.
 // One thread, no timers: everything happens in the procedures this loop
 // dispatches to. Start reading at WinMain.
+#include "adapters/adapters.h"
 #include "app/app.h"
 #include "platform/commctrl.h"
 
@@ -46,5 +47,8 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR, int nCm
   if (hPrevInstance == nullptr && RegisterMainClass(hInstance) == 0) return 0;
   if (!CreateMainWindow(hInstance, nCmdShow)) return 1;
   RunMessageLoop();
+  // A run ended from outside (the main window destroyed, a terminating
+  // signal) has not freed the names yet; a second release does nothing.
+  ReleaseAdapterNames();
   return 1;
 }

@@ -25,6 +25,10 @@ class StartUp : public ::testing::Test {
     test::SetKnownDevice();
     g_hwndPanel = nullptr;
     g_hwndMenuBar = nullptr;
+    blocks_ = dev::core::heap::LiveBlocks();
+  }
+  void TearDown() override {
+    EXPECT_EQ(dev::core::heap::LiveBlocks(), blocks_) << "every block the run allocated was released";
   }
   // A class "PELMORA" of someone else's, registered before the program runs.
   void RegisterOtherClass() {
@@ -34,6 +38,7 @@ class StartUp : public ::testing::Test {
     ASSERT_NE(RegisterClass(&wc), 0);
   }
   Session session_;
+  long blocks_ = 0;
 };
 
 TEST_F(StartUp, AnotherInstanceIsBroughtForwardAndTheRunEndsWithZero) {
