@@ -12,9 +12,11 @@
 #include "app/app.h"
 #include "device/core/heap_hooks.h"
 #include "device/core/random_hooks.h"
+#include "device/core/tick_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
 #include "platform/sockets.h"
+#include "report/report.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
 
@@ -227,6 +229,70 @@ TEST_F(WholeRun, ReportWithFailedQueriesKeepsItsOtherSections) {
                            test::kIpSection + test::kIcmpSection + test::kTcpError + test::kUdpSection;
   ASSERT_GE(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+}
+
+// The generator is seeded once, from the tick count, as the main window is
+// made: the caption is the first draw of that seed.
+TEST_F(WholeRun, CaptionIsTheFirstDrawOfTheTickCountSeed) {
+  dev::core::random::ScriptValues({});
+  for (std::uint32_t tick : {12345u, 4000000000u}) {
+    dev::core::tick::Set(tick);
+    std::uint32_t state = tick * 214013u + 2531011u;
+    const int r = static_cast<int>((state >> 16) & 0x7FFF);
+    const std::string caption = test::Narrow(AdvertCaptions[r * 11 / 32768]);
+    std::string report;
+    Session run;
+    run.Tap("Stats...").Then([&] { report = ReportFieldText(); }).Press(keys::Escape);
+    run.Press(keys::F10).Tap("Close");
+    EXPECT_EQ(run.RunProgram(), 1);
+    EXPECT_EQ(report.substr(0, report.find('\n')), caption) << "tick " << tick;
+  }
+  dev::core::tick::UseClock();
+}
+
+TEST_F(WholeRun, RefreshShowsWhatThePlatformReportsNow) {
+  session_.Snapshot("before")
+      .Then([] { TheNetwork().adapters[0].addresses = {{"198.18.6.6", "255.255.255.128"}}; })
+      .Tap("[ R")
+      .Snapshot("after");
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_NE(Row(session_.Shot("before"), 5).find("198.18.4.7"), std::string::npos);
+  EXPECT_NE(Row(session_.Shot("after"), 5).find("198.18.6.6"), std::string::npos);
+  EXPECT_NE(Row(session_.Shot("after"), 7).find("255.255.255.128"), std::string::npos);
+}
+
+// With no adapters the list stays empty, the fields stay empty, and the
+// buttons ask the platform nothing.
+TEST_F(WholeRun, WithoutAdaptersTheButtonsDoNothing) {
+  TheNetwork().adapters.clear();
+  session_.Press(keys::Enter)
+      .Snapshot("empty")
+      .Then([] { TheNetwork().ClearCalls(); })
+      .Tap("[ R")
+      .Tap("Renew")
+      .Tap("Release")
+      .Snapshot("after-buttons");
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_EQ(session_.MessageBoxes().size(), 1u);
+  EXPECT_TRUE(TheNetwork().Calls().empty());
+  EXPECT_EQ(session_.Shot("after-buttons"), session_.Shot("empty"));
+  EXPECT_EQ(Row(session_.Shot("empty"), 3), " Adapter address");
+}
+
+TEST_F(WholeRun, AboutClosesTheSameByDoneOrCancel) {
+  const std::function<void(Session&)> closes[] = {[](Session& s) { s.Tap("ok"); },
+                                                  [](Session& s) { s.Press(keys::Escape); }};
+  for (const auto& close : closes) {
+    Session run;
+    run.Snapshot("panel").Press(keys::F10).Tap("About Pelmora").Snapshot("about");
+    close(run);
+    run.Snapshot("closed").Press(keys::F10).Tap("Close");
+    EXPECT_EQ(run.RunProgram(), 1);
+    EXPECT_EQ(Row(run.Shot("about"), 0).substr(0, 14), " About Pelmora");
+    EXPECT_EQ(run.Shot("closed"), run.Shot("panel"));
+  }
 }
 
 // Every failure message: its text, caption, style and owner, shown once,
