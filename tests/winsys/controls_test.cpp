@@ -1,0 +1,222 @@
+// The controls through their messages, keys, taps and the wheel.
+#include "device/winsys/canvas.h"
+#include "device/winsys/winsys.h"
+#include "tests/winsys/recorder.h"
+#include "tests/winsys/test_dialogs.h"
+
+namespace winsys_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+namespace keys = dev::sim::keys;
+
+BOOL CALLBACK QuietProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == kList) Log().push_back(std::to_string(HIWORD(wParam)));
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) PostQuitMessage(0);
+  return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+HWND Dialog() { return CreateDialogIndirectParam(nullptr, &kFourKinds, nullptr, QuietProc, 0); }
+
+LRESULT Send(HWND dlg, UINT message, WPARAM wParam, const char16_t* text = nullptr) {
+  return SendDlgItemMessage(dlg, kList, message, wParam, reinterpret_cast<LPARAM>(text));
+}
+
+std::u16string Entry(HWND dlg, int index) {
+  WCHAR buffer[64] = u"";
+  Send(dlg, CB_GETLBTEXT, static_cast<WPARAM>(index), buffer);
+  return buffer;
+}
+
+TEST_F(WinsysTest, ComboBoxKeepsItsEntriesAndSelection) {
+  HWND dlg = Dialog();
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), -1);
+  EXPECT_EQ(Send(dlg, CB_SETCURSEL, 0), CB_ERR);  // empty: nothing to select
+  EXPECT_EQ(Send(dlg, CB_ADDSTRING, 0, u"wlan0"), 0);
+  EXPECT_EQ(Send(dlg, CB_ADDSTRING, 0, u"eth0"), 1);  // no sort: insertion order
+  EXPECT_EQ(Send(dlg, CB_ADDSTRING, 0, nullptr), CB_ERR);
+  EXPECT_EQ(Send(dlg, CB_GETCOUNT, 0), 2);
+  EXPECT_EQ(Entry(dlg, 1), u"eth0");
+  EXPECT_EQ(Send(dlg, CB_GETLBTEXTLEN, 0), 5);
+  EXPECT_EQ(Send(dlg, CB_GETLBTEXT, 2), CB_ERR);
+  EXPECT_EQ(Send(dlg, CB_SETCURSEL, 1), 1);
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), 1);
+  EXPECT_EQ(Send(dlg, CB_SETCURSEL, 2), CB_ERR);
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), -1);  // an index out of range clears the selection
+  EXPECT_EQ(Send(dlg, CB_SETCURSEL, static_cast<WPARAM>(-1)), CB_ERR);
+  // Setting the selection by message notifies nobody.
+  EXPECT_TRUE(LogOf("1").empty());
+}
+
+TEST_F(WinsysTest, ASortedComboBoxInsertsInOrder) {
+  DLGITEMTEMPLATE item = kFourKindsItems[0];
+  item.style |= CBS_SORT;
+  DLGTEMPLATE t{WS_POPUP, 0, 1, 0, 0, 100, 50, nullptr, nullptr, u"", 8, u"Tahoma", &item};
+  HWND dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, QuietProc, 0);
+  EXPECT_EQ(Send(dlg, CB_ADDSTRING, 0, u"wlan0"), 0);
+  EXPECT_EQ(Send(dlg, CB_ADDSTRING, 0, u"Eth0"), 0);
+  EXPECT_EQ(Send(dlg, CB_ADDSTRING, 0, u"usb0"), 1);
+  EXPECT_EQ(Entry(dlg, 0), u"Eth0");
+  EXPECT_EQ(Entry(dlg, 2), u"wlan0");
+}
+
+struct ComboCase {
+  const char* what;
+  std::function<void(dev::sim::Session&)> act;
+  std::vector<std::string> notifications;
+  int selection;
+};
+
+class ComboNotifications : public WinsysTest, public ::testing::WithParamInterface<ComboCase> {};
+
+// The list holds a, b, c with a selected; the list has the focus.
+TEST_P(ComboNotifications, ReachTheParent) {
+  const ComboCase& c = GetParam();
+  HWND dlg = Dialog();
+  for (const char16_t* e : {u"a", u"b", u"c"}) Send(dlg, CB_ADDSTRING, 0, e);
+  Send(dlg, CB_SETCURSEL, 0);
+  Log().clear();
+  c.act(session);
+  session.Then([&] { EXPECT_EQ(Send(dlg, CB_GETDROPPEDSTATE, 0), FALSE) << c.what; });
+  session.Tap("Label").Press(keys::Escape);  // a tap on the label takes nothing
+  RunLoop(dlg);
+  EXPECT_THAT(Log(), ElementsAreArray(c.notifications)) << c.what;
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), c.selection) << c.what;
+}
+
+const std::string kSel = "1", kSetFocus = "3", kKillFocus = "4", kDrop = "7", kClose = "8";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ComboNotifications,
+    ::testing::Values(
+        ComboCase{"down", [](auto& s) { s.Press(keys::Down).Press(keys::Down); }, {kSel, kSel}, 2},
+        ComboCase{"up at the top", [](auto& s) { s.Press(keys::Up); }, {}, 0},
+        ComboCase{"f4, down, enter", [](auto& s) { s.Press(keys::F4).Press(keys::Down).Press(keys::Enter); },
+                  {kDrop, kClose, kSel}, 1},
+        ComboCase{"alt+down, down, esc", [](auto& s) { s.Press(keys::AltDown).Press(keys::Down).Press(keys::Escape); },
+                  {kDrop, kClose}, 0},
+        ComboCase{"open, tab away", [](auto& s) { s.Press(keys::F4).Press(keys::Tab); },
+                  {kDrop, kClose, kKillFocus}, 0},
+        ComboCase{"tab away and back", [](auto& s) { s.Press(keys::Tab).Press(keys::ShiftTab); },
+                  {kKillFocus, kSetFocus}, 0},
+        // The box is at column 2 of row 1 (a centred dialog from row 1,
+        // column 1); its list opens below it: entry c on row 4.
+        ComboCase{"tap, tap an entry", [](auto& s) { s.Tap(2, 1).Tap(2, 4); }, {kDrop, kClose, kSel}, 2},
+        ComboCase{"tap twice closes", [](auto& s) { s.Tap(2, 1).Tap(2, 1); }, {kDrop, kClose}, 0},
+        ComboCase{"tap outside closes", [](auto& s) { s.Tap(2, 1).Tap(60, 15); }, {kDrop, kClose}, 0}));
+
+TEST_F(WinsysTest, AnOpenListShowsItsEntriesBelowOrAboveTheBox) {
+  HWND dlg = Dialog();
+  for (const char16_t* e : {u"eth0", u"wlan0"}) Send(dlg, CB_ADDSTRING, 0, e);
+  Send(dlg, CB_SETCURSEL, 1);
+  session.Press(keys::F4).Snapshot("below").Press(keys::Escape).Press(keys::Escape);
+  RunLoop(dlg);
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), 1);
+  // The box on row 1 (a centred dialog from row 1, column 1), its entries
+  // below it, the chosen one highlighted.
+  std::string below = session.Shot("below");
+  EXPECT_NE(below.find("\n  wlan0" + std::string(24, ' ') + "▼    [     Go      ]\n  eth0\n  wlan0\n"),
+            std::string::npos)
+      << below;
+
+  const DLGITEMTEMPLATE low[] = {{kControl | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 0, 160, 60, 30, kList, u"COMBOBOX", u""}};
+  DLGTEMPLATE t{WS_POPUP | WS_VISIBLE, 0, 1, 0, 0, 160, 176, nullptr, nullptr, u"", 8, u"Tahoma", low};
+  HWND bottom = CreateDialogIndirectParam(nullptr, &t, nullptr, QuietProc, 0);
+  for (const char16_t* e : {u"one", u"two", u"three"}) Send(bottom, CB_ADDSTRING, 0, e);
+  Send(bottom, CB_SHOWDROPDOWN, TRUE);
+  dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
+  // The box is on row 21, the last above the menu bar: the list opens above.
+  EXPECT_EQ(CellText(frame, 0, 18, 3), "one");
+  EXPECT_EQ(CellText(frame, 0, 20, 5), "three");
+  EXPECT_EQ(frame.at(0, 18).look, dev::winsys::Look::ListSelected);
+}
+
+constexpr int kReportRows = 5;  // 40 units high
+
+std::u16string Report(int lines) {
+  std::u16string text;
+  for (int i = 0; i < lines; ++i) {
+    text += u"line " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    if (i == 0) text += std::u16string(80, u'-') + u"end";
+    text += u"\r\n";
+  }
+  return text;
+}
+
+struct ScrollCase {
+  const char* what;
+  std::function<void(dev::sim::Session&)> act;
+  int firstLine;
+};
+
+class EditScrolling : public WinsysTest, public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(EditScrolling, MovesTheView) {
+  const ScrollCase& c = GetParam();
+  HWND dlg = Dialog();
+  std::u16string text = Report(20);
+  SetDlgItemText(dlg, kReport, text.c_str());
+  SetFocus(GetDlgItem(dlg, kReport));
+  c.act(session);
+  session.Press(keys::Escape);
+  RunLoop(dlg);
+  EXPECT_EQ(SendDlgItemMessage(dlg, kReport, EM_GETFIRSTVISIBLELINE, 0, 0), c.firstLine) << c.what;
+}
+
+// 21 lines (the last one empty after the final line end), 5 of them shown.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditScrolling,
+    ::testing::Values(ScrollCase{"down", [](auto& s) { s.Press(keys::Down).Press(keys::Down); }, 2},
+                      ScrollCase{"up at the top", [](auto& s) { s.Press(keys::Up); }, 0},
+                      ScrollCase{"page down", [](auto& s) { s.Press(keys::PageDown); }, kReportRows},
+                      ScrollCase{"end", [](auto& s) { s.Press(keys::End); }, 21 - kReportRows},
+                      ScrollCase{"end, page down", [](auto& s) { s.Press(keys::End).Press(keys::PageDown); },
+                                 21 - kReportRows},
+                      ScrollCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, 0},
+                      ScrollCase{"wheel", [](auto& s) { s.Wheel(10, 8, 3); }, 3},
+                      ScrollCase{"wheel back", [](auto& s) { s.Wheel(10, 8, 3).Wheel(10, 8, -1); }, 2}));
+
+TEST_F(WinsysTest, AReportFieldSplitsAtLineEndsScrollsSidewaysAndShowsItsBar) {
+  HWND dlg = Dialog();
+  std::u16string text = Report(20);
+  SetDlgItemText(dlg, kReport, text.c_str());
+  EXPECT_EQ(SendDlgItemMessage(dlg, kReport, EM_GETLINECOUNT, 0, 0), 21);
+  SetFocus(GetDlgItem(dlg, kReport));
+  session.Snapshot("start");
+  for (int i = 0; i < 40; ++i) session.Press(keys::Right);
+  session.Snapshot("right").Press(keys::Escape);
+  RunLoop(dlg);
+  // The field: column 2, rows 6 to 10 (y 40, 40 high, in a dialog from row 1).
+  std::string start = session.Shot("start");
+  EXPECT_NE(start.find("line A-----"), std::string::npos) << start;
+  EXPECT_NE(start.find("line E"), std::string::npos);
+  EXPECT_EQ(start.find("line F"), std::string::npos);  // long lines are not wrapped, rows end at 5
+  EXPECT_NE(start.find("█"), std::string::npos);  // the bar's thumb
+  std::string right = session.Shot("right");
+  EXPECT_EQ(right.find("line A"), std::string::npos) << right;
+  EXPECT_NE(right.find("--end"), std::string::npos) << right;
+}
+
+TEST_F(WinsysTest, ASingleLineFieldShowsItsTextFromTheStart) {
+  HWND dlg = Dialog();
+  SetDlgItemText(dlg, kField, u"Monday, 07 December 2026 10:15:00");
+  dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
+  // The field: column 26 (x 50), row 3 (y 20), 30 wide.
+  EXPECT_EQ(CellText(frame, 26, 3, 30), "Monday, 07 December 2026 10:15");
+  EXPECT_EQ(frame.at(26, 3).look, dev::winsys::Look::Field);
+  EXPECT_EQ(frame.at(55, 3).look, dev::winsys::Look::Field);  // the whole extent
+}
+
+TEST_F(WinsysTest, ControlCharactersAreDrawnAsThePlaceholder) {
+  HWND dlg = Dialog();
+  SetDlgItemText(dlg, kField, u"a\tb\x01" u"c\x7F" u"d\x85" u"e");
+  SendDlgItemMessage(dlg, 0xFFFF, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"L\x1b" u"b"));
+  dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
+  EXPECT_EQ(CellText(frame, 26, 3, 9), "a·b·c·d·e");
+  EXPECT_EQ(frame.at(27, 3).look, dev::winsys::Look::Placeholder);
+  EXPECT_EQ(CellText(frame, 2, 3, 3), "L·b");
+}
+
+}  // namespace
+}  // namespace winsys_test

@@ -1,0 +1,161 @@
+// The shell around the windows: input panel, title bar, Done button, menu
+// bar and the help key.
+#include "device/winsys/winsys.h"
+#include "platform/commctrl.h"
+#include "tests/winsys/recorder.h"
+#include "tests/winsys/test_dialogs.h"
+#include "tests/winsys/test_resources.h"
+
+namespace winsys_test {
+namespace {
+
+using ::testing::ElementsAre;
+namespace keys = dev::sim::keys;
+
+HWND MainWithMenuBar(SHMENUBARINFO* info = nullptr) {
+  HWND main = CreateMainWindow();
+  SHMENUBARINFO mbi{};
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = main;
+  mbi.nToolBarId = 400;
+  mbi.hInstRes = dev::winsys::ModuleHandle(kResources);
+  EXPECT_TRUE(SHCreateMenuBar(&mbi));
+  EXPECT_NE(mbi.hwndMB, nullptr);
+  if (info) *info = mbi;
+  ShowWindow(main, SW_SHOW);
+  return main;
+}
+
+TEST_F(WinsysTest, TheInputPanelIsDownAndTheDesktopBelowTheTitleBar) {
+  SIPINFO si{};
+  si.cbSize = sizeof si;
+  ASSERT_TRUE(SHSipInfo(SPI_GETSIPINFO, 0, &si, 0));
+  EXPECT_EQ(si.fdwFlags & SIPF_ON, 0u);
+  EXPECT_EQ(si.rcVisibleDesktop.left, 0);
+  EXPECT_EQ(si.rcVisibleDesktop.top, 13);
+  EXPECT_EQ(si.rcVisibleDesktop.right, 240);
+  EXPECT_EQ(si.rcVisibleDesktop.bottom, 312);
+  si.cbSize = 36;
+  EXPECT_FALSE(SHSipInfo(SPI_GETSIPINFO, 0, &si, 0));
+  EXPECT_FALSE(SHSipInfo(SPI_GETSIPINFO, 0, nullptr, 0));
+}
+
+TEST_F(WinsysTest, CommonControlsAskOnlyForTheRightRecordSize) {
+  InitCommonControls();
+  INITCOMMONCONTROLSEX good{8, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+  INITCOMMONCONTROLSEX bad{12, ICC_BAR_CLASSES};
+  EXPECT_TRUE(InitCommonControlsEx(&good));
+  EXPECT_FALSE(InitCommonControlsEx(&bad));
+  EXPECT_FALSE(InitCommonControlsEx(nullptr));
+}
+
+struct MenuCase {
+  const char* what;
+  std::function<void(dev::sim::Session&)> act;
+  std::vector<std::string> commands;
+};
+
+class MenuBarCommands : public WinsysTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(MenuBarCommands, ReachTheBarsParent) {
+  HWND main = MainWithMenuBar();
+  Log().clear();
+  GetParam().act(session);
+  session.Stop();
+  RunLoop();
+  EXPECT_EQ(LogOf("main WM_COMMAND"), GetParam().commands) << GetParam().what;
+  EXPECT_TRUE(IsWindow(main));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MenuBarCommands,
+    ::testing::Values(
+        MenuCase{"f10 enter", [](auto& s) { s.Press(keys::F10).Press(keys::Enter); }, {"main WM_COMMAND 300 0"}},
+        MenuCase{"alt+f down enter", [](auto& s) { s.Press(keys::AltF).Press(keys::Down).Press(keys::Enter); },
+                 {"main WM_COMMAND 109 0"}},
+        MenuCase{"up wraps to the last", [](auto& s) { s.Press(keys::F10).Press(keys::Up).Press(keys::Enter); },
+                 {"main WM_COMMAND 109 0"}},
+        MenuCase{"esc closes", [](auto& s) { s.Press(keys::F10).Press(keys::Escape).Press(keys::Enter); }, {}},
+        MenuCase{"tap file, tap close", [](auto& s) { s.Tap("File").Tap("Close"); }, {"main WM_COMMAND 109 0"}},
+        MenuCase{"tap file, tap elsewhere", [](auto& s) { s.Tap("File").Tap(60, 5).Press(keys::Enter); }, {}}));
+
+TEST_F(WinsysTest, TheMenuOpensAboveTheBar) {
+  MainWithMenuBar();
+  session.Snapshot("closed").Press(keys::F10).Snapshot("open").Stop();
+  RunLoop();
+  std::string open = session.Shot("open");
+  EXPECT_NE(session.Shot("closed").find("\n File\n"), std::string::npos);
+  EXPECT_NE(open.find("\n About Pelmora\n Close\n File\n"), std::string::npos) << open;
+}
+
+TEST_F(WinsysTest, AMissingMenuBarResourceFails) {
+  HWND main = CreateMainWindow();
+  SHMENUBARINFO mbi{};
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = main;
+  mbi.nToolBarId = 401;
+  mbi.hInstRes = dev::winsys::ModuleHandle(kResources);
+  mbi.hwndMB = main;
+  EXPECT_FALSE(SHCreateMenuBar(&mbi));
+  EXPECT_EQ(mbi.hwndMB, nullptr);
+  EXPECT_EQ(dev::winsys::ComposeFrame().RowText(23).find("File"), std::string::npos);
+}
+
+BOOL CALLBACK FramedProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SHINITDLGINFO shidi{SHIDIM_FLAGS, dlg, static_cast<DWORD>(lParam)};
+    SHSetNavBarText(dlg, u"Pelmora Statistics");
+    return SHInitDialog(&shidi);
+  }
+  if (message == WM_COMMAND) {
+    Record("dlg", message, wParam);
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dlg, LOWORD(wParam));
+  }
+  return FALSE;
+}
+
+TEST_F(WinsysTest, ADoneButtonDialogShowsOkAndATapOnItSendsOk) {
+  HWND main = MainWithMenuBar();
+  session.Snapshot("framed").Tap("ok");
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kInnerDialog, main, FramedProc, 0x2D), IDOK);
+  std::string framed = session.Shot("framed");
+  EXPECT_EQ(framed.substr(0, framed.find('\n')), " Pelmora Statistics" + std::string(58, ' ') + "ok");
+  // An empty menu bar while it is up; "File" again afterwards.
+  EXPECT_EQ(framed.substr(framed.rfind('\n', framed.size() - 2)), "\n\n");
+  EXPECT_NE(dev::winsys::ComposeFrame().RowText(23).find("File"), std::string::npos);
+  EXPECT_THAT(LogOf("dlg"), ElementsAre("dlg WM_COMMAND 1 0"));
+}
+
+TEST_F(WinsysTest, AFullScreenDialogFillsTheRowsBetweenTheBars) {
+  HWND main = MainWithMenuBar();
+  HWND dlg = CreateDialogIndirectParam(nullptr, &kInnerDialog, main, FramedProc, 0x0D);
+  RECT rect{};
+  GetClientRect(dlg, &rect);
+  EXPECT_EQ(rect.right, 240);
+  EXPECT_EQ(rect.bottom, 22 * 13);
+  // Its button (x 10, y 10) at column 5, row 1 + 1.
+  dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
+  EXPECT_EQ(CellText(frame, 5, 2, 20), "[       Box        ]");
+  EXPECT_NE(frame.RowText(23).find("File"), std::string::npos);  // 0x0D keeps the bar
+  EXPECT_NE(frame.RowText(0).find("ok"), std::string::npos);
+  SHDoneButton(dlg, SHDB_HIDE);
+  EXPECT_EQ(dev::winsys::ComposeFrame().RowText(0).find("ok"), std::string::npos);
+}
+
+TEST_F(WinsysTest, TheHelpKeyGoesToTheFirstTopLevelWindow) {
+  HWND main = MainWithMenuBar();
+  CreateDialogIndirectParam(nullptr, &kFourKinds, main, FramedProc, 0x0D);
+  session.Press(keys::F1).Stop();
+  RunLoop();
+  EXPECT_THAT(LogOf("main WM_HELP"), ElementsAre("main WM_HELP"));
+}
+
+TEST_F(WinsysTest, AStopWhileTheMenuIsOpenEndsTheLoop) {
+  MainWithMenuBar();
+  session.Press(keys::F10).Stop();
+  EXPECT_EQ(RunLoop(), 0);
+  EXPECT_TRUE(LogOf("main WM_COMMAND").empty());
+}
+
+}  // namespace
+}  // namespace winsys_test
