@@ -8,6 +8,9 @@
 // The report's size in units, its terminator included.
 #define STATISTICS_REPORT_UNITS 30000
 
+// One report, allocated from the heap for one press of "Stats...".
+typedef WCHAR StatisticsReport[STATISTICS_REPORT_UNITS];
+
 #define ADVERT_CAPTION_COUNT 11
 extern const WCHAR* const AdvertCaptions[ADVERT_CAPTION_COUNT];
 

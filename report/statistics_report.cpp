@@ -30,7 +30,7 @@ static BOOL FindHostAddress(LPWSTR hostName, LPWSTR address) {
 }
 
 static void BuildAndShowReport(HWND owner, LPCWSTR hostName, LPCWSTR address) {
-  LPWSTR report = (LPWSTR)HeapAlloc(GetProcessHeap(), 0, STATISTICS_REPORT_UNITS * sizeof(WCHAR));
+  LPWSTR report = (LPWSTR)HeapAlloc(GetProcessHeap(), 0, sizeof(StatisticsReport));
   if (report == nullptr) {
     ShowFailureMessage(owner, u"Memory allocation error\n", 0);
     return;

@@ -295,6 +295,23 @@ TEST_F(WholeRun, AboutClosesTheSameByDoneOrCancel) {
   }
 }
 
+// The heading has room for the longest host name the sockets library
+// gives, so the address line below it is never lost.
+TEST_F(WholeRun, LongHostNameKeepsTheAddressLine) {
+  for (size_t length : {1, 200, 254}) {
+    test::SetKnownDevice();
+    TheNetwork().socketHostName = std::string(length, 'n');
+    TheNetwork().hostAddresses = std::vector<std::string>{"198.18.0.5"};
+    std::string report;
+    Session run;
+    run.Tap("Stats...").Then([&] { report = ReportFieldText(); }).Press(keys::Escape);
+    run.Press(keys::F10).Tap("Close");
+    EXPECT_EQ(run.RunProgram(), 1);
+    const std::string heading = "Current IP\n  " + std::string(length, 'n') + "\n  198.18.0.5\n\nHost Info\n";
+    EXPECT_NE(report.find(heading), std::string::npos) << "host name of " << length;
+  }
+}
+
 // Every failure message: its text, caption, style and owner, shown once,
 // and the program going on as before.
 struct FailureCase {
