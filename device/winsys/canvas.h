@@ -50,10 +50,15 @@ struct Cell {
 // The stand-in drawn for a control character (C0, DEL, C1): such a
 // character never reaches a terminal as itself.
 inline constexpr char32_t kControlPlaceholder = U'\u00B7';
+// The stand-in for what is no character at all (half of a surrogate pair,
+// a value past Unicode), which no terminal could show.
+inline constexpr char32_t kInvalidPlaceholder = U'\uFFFD';
 
 inline constexpr bool IsControlCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
+
+inline constexpr bool IsInvalidCharacter(char32_t c) { return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF; }
 
 class Canvas {
  public:
@@ -65,12 +70,12 @@ class Canvas {
 
   const Cell& at(int column, int row) const { return cells_[Index(column, row)]; }
 
-  // Outside the canvas nothing is drawn; a control character becomes the
-  // placeholder with the Placeholder look.
+  // Outside the canvas nothing is drawn; a control character or a
+  // non-character becomes a placeholder with the Placeholder look.
   void Put(int column, int row, char32_t ch, Look look) {
     if (column < 0 || row < 0 || column >= columns_ || row >= rows_) return;
-    if (IsControlCharacter(ch)) {
-      ch = kControlPlaceholder;
+    if (IsControlCharacter(ch) || IsInvalidCharacter(ch)) {
+      ch = IsControlCharacter(ch) ? kControlPlaceholder : kInvalidPlaceholder;
       look = Look::Placeholder;
     }
     cells_[Index(column, row)] = Cell{ch, look};

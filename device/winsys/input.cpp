@@ -64,9 +64,12 @@ void OnKey(const screen::Key& key) {
     return;
   }
   if (OpensMenu(key)) return OpenMenuBarMenu();
+  // Keys go to the focus while it lies in the window the user works in;
+  // a window below a modal one hears nothing.
+  HWND active = ActiveWindow();
   HWND target = GetFocus();
-  if (!target) target = ActiveWindow();
-  if (!target) return;
+  if (!target || (active && TopLevelOf(target) != active)) target = active;
+  if (!target || !EnabledWithParents(target)) return;
   Stroke s = StrokeOf(key);
   KeyModifiers mods{key.shift || key.code == KeyCode::BackTab, key.alt, key.ctrl};
   PostKey(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, s.virtualKey, s.ch, mods);

@@ -210,10 +210,11 @@ TEST_F(WinsysTest, ASingleLineFieldShowsItsTextFromTheStart) {
 
 TEST_F(WinsysTest, ControlCharactersAreDrawnAsThePlaceholder) {
   HWND dlg = Dialog();
-  SetDlgItemText(dlg, kField, u"a\tb\x01" u"c\x7F" u"d\x85" u"e");
+  const char16_t text[] = {u'a', u'\t', u'b', 0x01, u'c', 0x7F, u'd', 0x85, u'e', 0xD800, u'f', 0};
+  SetDlgItemText(dlg, kField, text);
   SendDlgItemMessage(dlg, 0xFFFF, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"L\x1b" u"b"));
   dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
-  EXPECT_EQ(CellText(frame, 26, 3, 9), "a·b·c·d·e");
+  EXPECT_EQ(CellText(frame, 26, 3, 11), "a·b·c·d·e\uFFFDf");
   EXPECT_EQ(frame.at(27, 3).look, dev::winsys::Look::Placeholder);
   EXPECT_EQ(CellText(frame, 2, 3, 3), "L·b");
 }

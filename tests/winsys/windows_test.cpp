@@ -231,3 +231,40 @@ TEST_F(WinsysTest, TheSmallIconIsKeptAndTheOldOneReturned) {
 
 }  // namespace
 }  // namespace winsys_test
+
+namespace winsys_test {
+namespace {
+
+TEST_F(WinsysTest, AFrameIsPresentedOnlyWhenItChangedOrARedrawAsksForIt) {
+  HWND top = Make(u"top", WS_VISIBLE, nullptr);
+  std::vector<int> counts;
+  auto count = [&] { counts.push_back(session.PresentCount()); };
+  session.Then(count)
+      .Press(dev::sim::keys::Char(U'x'))  // nothing changes on the screen
+      .Then(count)
+      .Then([&] { SetWindowText(top, u"renamed"); })
+      .Press(dev::sim::keys::Char(U'x'))
+      .Then(count)
+      .Redraw()
+      .Then(count)
+      .Stop();
+  RunLoop();
+  // The first frame, none for the key, one for the new title on the title
+  // bar (the first window's, as nothing else set it), one for the redraw.
+  EXPECT_THAT(counts, ElementsAre(1, 1, 2, 3));
+}
+
+TEST_F(WinsysTest, KeysGoToTheWindowOnTopNotToAFocusBelowIt) {
+  HWND below = Make(u"below", WS_VISIBLE, nullptr);
+  SetFocus(below);
+  HWND above = Make(u"above", WS_VISIBLE, nullptr);
+  session.Press(dev::sim::keys::Char(U'a')).Then([&] { SetForegroundWindow(below); }).Press(dev::sim::keys::Char(U'b'));
+  session.Stop();
+  RunLoop();
+  EXPECT_THAT(LogOf("above WM_CHAR"), ElementsAre("above WM_CHAR 97"));
+  EXPECT_THAT(LogOf("below WM_CHAR"), ElementsAre("below WM_CHAR 98"));
+  EXPECT_TRUE(IsWindow(above));
+}
+
+}  // namespace
+}  // namespace winsys_test

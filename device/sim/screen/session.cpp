@@ -97,7 +97,12 @@ std::string Session::Shot(std::string_view name) const {
 const std::vector<MessageBoxNote>& Session::MessageBoxes() const { return boxes_; }
 const std::string& Session::RegistryDirectory() const { return directory_; }
 
-void Session::Present(const winsys::Canvas& frame) { screen_ = frame; }
+void Session::Present(const winsys::Canvas& frame) {
+  screen_ = frame;
+  ++presents_;
+}
+
+int Session::PresentCount() const { return presents_; }
 
 void Session::NoteMessageBox(MessageBoxNote note) { boxes_.push_back(std::move(note)); }
 

@@ -94,6 +94,8 @@ class Session {
   // ---- What the user saw ---------------------------------------------------
   // The frame last presented.
   const winsys::Canvas& Screen() const;
+  // How many frames the window system has presented so far.
+  int PresentCount() const;
   // The frame last presented, as text (Canvas::Snapshot).
   std::string ScreenText() const;
   // A snapshot taken by Snapshot(name); a test failure and an empty text
@@ -121,6 +123,7 @@ class Session {
   bool ranOut_ = false;
   int waitsAfterStop_ = 0;
   winsys::Canvas screen_;
+  int presents_ = 0;
   std::vector<std::pair<std::string, std::string>> shots_;
   std::vector<MessageBoxNote> boxes_;
   std::string directory_;
