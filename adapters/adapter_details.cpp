@@ -41,7 +41,8 @@ static void ShowAdapterFields(HWND panel, const IP_ADAPTER_INFO* adapter) {
   FormatHardwareAddress(adapter, hardware, sizeof(hardware));
   SetFieldA(panel, IDC_ADAPTER_ADDRESS, hardware);
 
-  for (const IP_ADDR_STRING* entry = &adapter->IpAddressList; entry != nullptr; entry = entry->Next) {
+  for (const IP_ADDR_STRING* entry = &adapter->IpAddressList; entry != nullptr;
+       entry = entry->Next) {
     SetFieldA(panel, IDC_IP_ADDRESS, entry->IpAddress.String);
     SetFieldA(panel, IDC_SUBNET_MASK, entry->IpMask.String);
   }

@@ -4,7 +4,12 @@
 
 #include "platform/iphelper.h"
 
-enum AdapterQueryStep { ADAPTER_QUERY_DONE, ADAPTER_QUERY_SIZING, ADAPTER_QUERY_MEMORY, ADAPTER_QUERY_FILL };
+enum AdapterQueryStep {
+  ADAPTER_QUERY_DONE,
+  ADAPTER_QUERY_SIZING,
+  ADAPTER_QUERY_MEMORY,
+  ADAPTER_QUERY_FILL,
+};
 
 // On success returns the chain (release it with LocalFree) and sets *step to
 // ADAPTER_QUERY_DONE. Otherwise returns null, sets *step to the step that

@@ -68,8 +68,8 @@ WCHAR* FormatGmtTime(const CalendarTime* time) {
   const WCHAR* day = (time->wDayOfWeek < 7) ? DayNames[time->wDayOfWeek] : u"???";
   const WCHAR* month =
       (time->wMonth >= 1 && time->wMonth <= 12) ? MonthNames[time->wMonth - 1] : u"???";
-  StringCchPrintfW(g_gmtText, GMT_TEXT_UNITS - 1, u"%s %s %02d %02d:%02d:%02d %4d (GMT)", day, month,
-                   (int)time->wDay, (int)time->wHour, (int)time->wMinute, (int)time->wSecond,
+  StringCchPrintfW(g_gmtText, GMT_TEXT_UNITS - 1, u"%s %s %02d %02d:%02d:%02d %4d (GMT)", day,
+                   month, (int)time->wDay, (int)time->wHour, (int)time->wMinute, (int)time->wSecond,
                    (int)time->wYear);
   size_t length = 0;
   StringCchLengthW(g_gmtText, GMT_TEXT_UNITS - 1, &length);

@@ -15,10 +15,18 @@ struct ProtocolSection {
   LPCWSTR errorLine;
 };
 
-static DWORD QueryIp(void* record) { return GetIpStatistics((PMIB_IPSTATS)record); }
-static DWORD QueryIcmp(void* record) { return GetIcmpStatistics((PMIB_ICMP)record); }
-static DWORD QueryTcp(void* record) { return GetTcpStatistics((PMIB_TCPSTATS)record); }
-static DWORD QueryUdp(void* record) { return GetUdpStatistics((PMIB_UDPSTATS)record); }
+static DWORD QueryIp(void* record) {
+  return GetIpStatistics((PMIB_IPSTATS)record);
+}
+static DWORD QueryIcmp(void* record) {
+  return GetIcmpStatistics((PMIB_ICMP)record);
+}
+static DWORD QueryTcp(void* record) {
+  return GetTcpStatistics((PMIB_TCPSTATS)record);
+}
+static DWORD QueryUdp(void* record) {
+  return GetUdpStatistics((PMIB_UDPSTATS)record);
+}
 
 static void WriteIp(LPWSTR report, const void* record) {
   AppendIpStatistics(report, (const MIB_IPSTATS*)record);
@@ -124,7 +132,8 @@ static DWORD IcmpCounter(const MIBICMPSTATS* stats, size_t field) {
 void AppendIcmpStatistics(LPWSTR report, const MIB_ICMP* s) {
   if (s == nullptr) return;
   WCHAR text[SCRATCH_UNITS];
-  StringCchPrintfW(text, SCRATCH_UNITS, u"\n%s \t\t%10s \t%10s\n", u"ICMP Statistics", u"In", u"Out");
+  StringCchPrintfW(text, SCRATCH_UNITS, u"\n%s \t\t%10s \t%10s\n", u"ICMP Statistics", u"In",
+                   u"Out");
   AppendReportText(report, text);
   for (const IcmpRow& row : IcmpRows) {
     StringCchPrintfW(text, SCRATCH_UNITS, row.format, row.label,

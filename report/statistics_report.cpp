@@ -20,7 +20,8 @@ static BOOL FindHostAddress(LPWSTR hostName, LPWSTR address) {
   if (gethostname(name, HOST_NAME_BYTES - 1) != 0) return FALSE;
   name[HOST_NAME_BYTES - 1] = 0;
   HOSTENT* host = gethostbyname(name);
-  if (host == nullptr || host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr) return FALSE;
+  if (host == nullptr || host->h_addr_list == nullptr || host->h_addr_list[0] == nullptr)
+    return FALSE;
   IN_ADDR first;
   memcpy(&first.s_addr, host->h_addr_list[0], sizeof(first.s_addr));
   // inet_ntoa's text belongs to the sockets library: widen it at once.

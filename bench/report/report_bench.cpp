@@ -14,7 +14,8 @@ void SetDevice(int dnsServers) {
   dev::sim::Network& net = dev::sim::TheNetwork();
   net.Reset();
   net.networkParams.hostName = "handheld";
-  for (int i = 0; i < dnsServers; ++i) net.networkParams.dnsServers.push_back("198.18.0." + std::to_string(i % 250));
+  for (int i = 0; i < dnsServers; ++i)
+    net.networkParams.dnsServers.push_back("198.18.0." + std::to_string(i % 250));
 }
 
 void BM_ReportSections(benchmark::State& state) {

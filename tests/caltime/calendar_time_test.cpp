@@ -1,11 +1,11 @@
 // Lease-time conversion: the known counts, every day of the 32-bit range
 // against the C library's gmtime_r, and the fixed 30-character text.
+#include "caltime/calendar_time.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <string>
-
-#include "caltime/calendar_time.h"
 
 namespace {
 
@@ -26,22 +26,14 @@ struct KnownCount {
 
 TEST(CalendarTime, KnownCountsGiveTheirTexts) {
   const KnownCount cases[] = {
-      {0, "Thu Jan 01 00:00:00 1970 (GMT)"},
-      {-1, "Thu Jan 01 00:00:00 1970 (GMT)"},
-      {-86400, "Thu Jan 01 00:00:00 1970 (GMT)"},
-      {INT32_MIN, "Thu Jan 01 00:00:00 1970 (GMT)"},
-      {59, "Thu Jan 01 00:00:59 1970 (GMT)"},
-      {86399, "Thu Jan 01 23:59:59 1970 (GMT)"},
-      {86400, "Fri Jan 02 00:00:00 1970 (GMT)"},
-      {68169600, "Tue Feb 29 00:00:00 1972 (GMT)"},
-      {68256000, "Wed Mar 01 00:00:00 1972 (GMT)"},
-      {951782399, "Mon Feb 28 23:59:59 2000 (GMT)"},
-      {951782400, "Tue Feb 29 00:00:00 2000 (GMT)"},
-      {951868800, "Wed Mar 01 00:00:00 2000 (GMT)"},
-      {978307199, "Sun Dec 31 23:59:59 2000 (GMT)"},
-      {978307200, "Mon Jan 01 00:00:00 2001 (GMT)"},
-      {1000000000, "Sun Sep 09 01:46:40 2001 (GMT)"},
-      {INT32_MAX, "Tue Jan 19 03:14:07 2038 (GMT)"},
+      {0, "Thu Jan 01 00:00:00 1970 (GMT)"},          {-1, "Thu Jan 01 00:00:00 1970 (GMT)"},
+      {-86400, "Thu Jan 01 00:00:00 1970 (GMT)"},     {INT32_MIN, "Thu Jan 01 00:00:00 1970 (GMT)"},
+      {59, "Thu Jan 01 00:00:59 1970 (GMT)"},         {86399, "Thu Jan 01 23:59:59 1970 (GMT)"},
+      {86400, "Fri Jan 02 00:00:00 1970 (GMT)"},      {68169600, "Tue Feb 29 00:00:00 1972 (GMT)"},
+      {68256000, "Wed Mar 01 00:00:00 1972 (GMT)"},   {951782399, "Mon Feb 28 23:59:59 2000 (GMT)"},
+      {951782400, "Tue Feb 29 00:00:00 2000 (GMT)"},  {951868800, "Wed Mar 01 00:00:00 2000 (GMT)"},
+      {978307199, "Sun Dec 31 23:59:59 2000 (GMT)"},  {978307200, "Mon Jan 01 00:00:00 2001 (GMT)"},
+      {1000000000, "Sun Sep 09 01:46:40 2001 (GMT)"}, {INT32_MAX, "Tue Jan 19 03:14:07 2038 (GMT)"},
   };
   for (const KnownCount& c : cases) EXPECT_EQ(TextOf(c.count), c.text) << "count " << c.count;
 }
@@ -94,17 +86,13 @@ TEST(CalendarTime, SecondConversionReplacesTheFirstInBothResults) {
 // Records no conversion makes still give a text inside the 32 units.
 TEST(CalendarTime, InvalidRecordsStayInsideTheBuffer) {
   const CalendarTime cases[] = {
-      {2001, 9, 7, 9, 1, 46, 40, 0},
-      {2001, 0, 0, 9, 1, 46, 40, 0},
-      {2001, 13, 0, 9, 1, 46, 40, 0},
-      {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535},
+      {2001, 9, 7, 9, 1, 46, 40, 0},  {2001, 0, 0, 9, 1, 46, 40, 0},
+      {2001, 13, 0, 9, 1, 46, 40, 0}, {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535},
       {12345, 1, 1, 1, 1, 1, 1, 0},
   };
   const char* texts[] = {
-      "??? Sep 09 01:46:40 2001 (GMT)",
-      "Sun ??? 09 01:46:40 2001 (GMT)",
-      "Sun ??? 09 01:46:40 2001 (GMT)",
-      "??? ??? 65535 65535:65535:6553",
+      "??? Sep 09 01:46:40 2001 (GMT)", "Sun ??? 09 01:46:40 2001 (GMT)",
+      "Sun ??? 09 01:46:40 2001 (GMT)", "??? ??? 65535 65535:65535:6553",
       "Mon Jan 01 01:01:01 12345 (GMT",
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {

@@ -153,9 +153,9 @@ TEST_F(PanelDirect, DetailsOfTheKnownAdapters) {
   TheNetwork().adapters[1].dhcpServer = "198.18.8.2";
   TheNetwork().adapters[1].primaryWins = "198.18.8.3";
   ShowAdapterDetails(panel_, 1);
-  EXPECT_EQ(AllFields(), (std::vector<std::string>{"0A", "198.18.8.9", "255.255.255.0", "198.18.8.1",
-                                                   "198.18.8.2", "198.18.8.3", "", "DHCP Disabled",
-                                                   "DHCP Disabled"}));
+  EXPECT_EQ(AllFields(), (std::vector<std::string>{"0A", "198.18.8.9", "255.255.255.0",
+                                                   "198.18.8.1", "198.18.8.2", "198.18.8.3", "",
+                                                   "DHCP Disabled", "DHCP Disabled"}));
 }
 
 TEST_F(PanelDirect, HardwareAddressTexts) {
@@ -202,8 +202,11 @@ TEST_F(PanelDirect, DetailsLeaveTheFieldsWhenThereIsNothingToShow) {
   const Case cases[] = {
       {"no selection", -1, nullptr, {}},
       {"empty slot", 3, nullptr, {}},
-      {"adapter gone", 1, [] { TheNetwork().adapters.erase(TheNetwork().adapters.begin() + 1); }, both},
-      {"sizing fails", 0, [] { TheNetwork().forcedAdaptersInfo.sizeQuery = ERROR_NOT_SUPPORTED; },
+      {"adapter gone", 1, [] { TheNetwork().adapters.erase(TheNetwork().adapters.begin() + 1); },
+       both},
+      {"sizing fails",
+       0,
+       [] { TheNetwork().forcedAdaptersInfo.sizeQuery = ERROR_NOT_SUPPORTED; },
        {"GetAdaptersInfo size"}},
       {"fill fails", 0, [] { TheNetwork().forcedAdaptersInfo.fill = ERROR_BUFFER_OVERFLOW; }, both},
       {"no memory", 0, [] { heap::FailAllocation(1); }, {"GetAdaptersInfo size"}},
@@ -231,21 +234,38 @@ TEST_F(PanelDirect, LeaseCallsReachTheChosenAdapterOnly) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"renew", 0, FALSE, nullptr,
-       {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex eth0", "IpRenewAddress 2"}},
-      {"release", 2, TRUE, nullptr,
-       {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex ppp0", "IpReleaseAddress 4"}},
+      {"renew",
+       0,
+       FALSE,
+       nullptr,
+       {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex eth0",
+        "IpRenewAddress 2"}},
+      {"release",
+       2,
+       TRUE,
+       nullptr,
+       {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex ppp0",
+        "IpReleaseAddress 4"}},
       {"no selection", -1, FALSE, nullptr, {}},
-      {"adapter gone", 1, FALSE,
+      {"adapter gone",
+       1,
+       FALSE,
        [] { TheNetwork().adapterIndexByName = std::map<std::u16string, ULONG>{}; },
        {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex wlan0"}},
-      {"empty interface table", 0, FALSE,
+      {"empty interface table",
+       0,
+       FALSE,
        [] { TheNetwork().interfaces = std::vector<dev::sim::InterfaceEntry>{}; },
        {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex eth0"}},
-      {"negative count", 0, FALSE, [] { TheNetwork().reportedInterfaceCount = -3; },
+      {"negative count",
+       0,
+       FALSE,
+       [] { TheNetwork().reportedInterfaceCount = -3; },
        {"GetInterfaceInfo size", "GetInterfaceInfo fill", "GetAdapterIndex eth0"}},
       // A count beyond the buffer reads only the entries in it.
-      {"count past the buffer", 2, FALSE,
+      {"count past the buffer",
+       2,
+       FALSE,
        [] {
          TheNetwork().interfaces = std::vector<dev::sim::InterfaceEntry>{{2, u"eth0"}};
          TheNetwork().reportedInterfaceCount = 1000;

@@ -88,8 +88,10 @@ TEST_F(ReportSections, NodeTypesAndFlags) {
     const char* yesNo;
   };
   const Case cases[] = {
-      {1, 0, "Broadcast", "No"}, {2, 1, "Peer to peer", "Yes"}, {4, 2, "Mixed", "Yes"},
-      {8, 0xFFFFFFFF, "Hybrid", "Yes"}, {0, 0, "", "No"}, {3, 0, "", "No"}, {16, 7, "", "Yes"},
+      {1, 0, "Broadcast", "No"}, {2, 1, "Peer to peer", "Yes"},
+      {4, 2, "Mixed", "Yes"},    {8, 0xFFFFFFFF, "Hybrid", "Yes"},
+      {0, 0, "", "No"},          {3, 0, "", "No"},
+      {16, 7, "", "Yes"},
   };
   for (const Case& c : cases) {
     dev::sim::HostParameters p = KnownParams();
@@ -97,11 +99,16 @@ TEST_F(ReportSections, NodeTypesAndFlags) {
     p.enableRouting = p.enableProxy = p.enableDns = c.flag;
     TheNetwork().networkParams = p;
     const std::string yes = c.yesNo;
-    EXPECT_EQ(NetworkParamsText(), "  Host Name:\thandheld\n  DNS Servers:\t198.18.0.53\n"
-                                   "  Node Type:\t" + std::string(c.nodeName) + "\n"
-                                   "  IP Routing:\t" + yes + "\n  WINS Proxy:\t" + yes + "\n"
-                                   "  NetBIOS Scope ID:\t\n  NetBIOS Resolution Uses DNS: " + yes +
-                                   "\n")
+    EXPECT_EQ(NetworkParamsText(),
+              "  Host Name:\thandheld\n  DNS Servers:\t198.18.0.53\n"
+              "  Node Type:\t" +
+                  std::string(c.nodeName) +
+                  "\n"
+                  "  IP Routing:\t" +
+                  yes + "\n  WINS Proxy:\t" + yes +
+                  "\n"
+                  "  NetBIOS Scope ID:\t\n  NetBIOS Resolution Uses DNS: " +
+                  yes + "\n")
         << "node type " << c.nodeType << ", flag " << c.flag;
   }
 }
@@ -141,7 +148,11 @@ TEST_F(ReportSections, HostParameterFailureLines) {
   const std::vector<std::string> both = {"GetNetworkParams size", "GetNetworkParams fill"};
   const Case cases[] = {
       {87, {}, false, "GetNetworkParams sizing failed with error 87\n", {"GetNetworkParams size"}},
-      {232, {}, false, "GetNetworkParams sizing failed with error 232\n", {"GetNetworkParams size"}},
+      {232,
+       {},
+       false,
+       "GetNetworkParams sizing failed with error 232\n",
+       {"GetNetworkParams size"}},
       {{}, 111, false, "GetNetworkParams failed with error 111\n", both},
       {{}, 0x80004005, false, "GetNetworkParams failed with error -2147467259\n", both},
       {{}, {}, true, "Memory allocation error\n", {"GetNetworkParams size"}},
@@ -177,8 +188,9 @@ TEST_F(ReportSections, ProtocolSectionsOrErrorLines) {
     TheNetwork().tcpStatistics.result = c.tcp ? NO_ERROR : ERROR_NOT_SUPPORTED;
     TheNetwork().udpStatistics.result = c.udp ? NO_ERROR : ERROR_ACCESS_DENIED;
     EXPECT_EQ(ProtocolText(), c.text);
-    EXPECT_EQ(TheNetwork().Calls(), (std::vector<std::string>{"GetIpStatistics", "GetIcmpStatistics",
-                                                               "GetTcpStatistics", "GetUdpStatistics"}));
+    EXPECT_EQ(TheNetwork().Calls(),
+              (std::vector<std::string>{"GetIpStatistics", "GetIcmpStatistics", "GetTcpStatistics",
+                                        "GetUdpStatistics"}));
   }
 }
 
@@ -197,15 +209,16 @@ TEST_F(ReportSections, TimeOutAlgorithmNames) {
     DWORD algorithm;
     const char* name;
   };
-  const Case cases[] = {{0, "Other"}, {1, "Other"}, {2, "Constant Time-out"}, {3, "MIL-STD-1778"},
-                        {4, "Van Jacobson's"}, {5, "Other"}, {0xFFFFFFFF, "Other"}};
+  const Case cases[] = {{0, "Other"},         {1, "Other"},          {2, "Constant Time-out"},
+                        {3, "MIL-STD-1778"},  {4, "Van Jacobson's"}, {5, "Other"},
+                        {0xFFFFFFFF, "Other"}};
   for (const Case& c : cases) {
     MIB_TCPSTATS tcp{};
     tcp.dwRtoAlgorithm = c.algorithm;
     test::ReportBuffer report;
     AppendTcpStatistics(report.data(), &tcp);
-    const std::string expected =
-        std::string("\nTCP Statistics\n  Time-out Algorithm: ") + c.name + "\n  Minimum Time-out (ms): 0\n";
+    const std::string expected = std::string("\nTCP Statistics\n  Time-out Algorithm: ") + c.name +
+                                 "\n  Minimum Time-out (ms): 0\n";
     EXPECT_EQ(report.Text().substr(0, expected.size()), expected) << c.algorithm;
   }
 }
@@ -262,7 +275,8 @@ TEST(AdvertCaption, DrawMapsToElevenEntries) {
     int r;
     int entry;
   };
-  const Case cases[] = {{0, 0}, {2978, 0}, {2979, 1}, {5958, 2}, {29789, 9}, {29790, 10}, {32767, 10}};
+  const Case cases[] = {{0, 0},     {2978, 0},   {2979, 1},  {5958, 2},
+                        {29789, 9}, {29790, 10}, {32767, 10}};
   for (const Case& c : cases) {
     dev::core::random::ScriptValues({c.r});
     EXPECT_EQ(PickAdvertCaption(), AdvertCaptions[c.entry]) << "r = " << c.r;

@@ -28,7 +28,8 @@ class StartUp : public ::testing::Test {
     blocks_ = dev::core::heap::LiveBlocks();
   }
   void TearDown() override {
-    EXPECT_EQ(dev::core::heap::LiveBlocks(), blocks_) << "every block the run allocated was released";
+    EXPECT_EQ(dev::core::heap::LiveBlocks(), blocks_)
+        << "every block the run allocated was released";
   }
   // A class "PELMORA" of someone else's, registered before the program runs.
   void RegisterOtherClass() {
@@ -73,7 +74,8 @@ TEST_F(StartUp, MainWindowFillsTheVisibleDesktopLessTheInputPanel) {
     RECT client = {};
     GetClientRect(g_hwndMain, &client);
     EXPECT_EQ(client.right - client.left, sip.rcVisibleDesktop.right - sip.rcVisibleDesktop.left);
-    EXPECT_EQ(client.bottom - client.top, sip.rcVisibleDesktop.bottom - sip.rcVisibleDesktop.top - 26);
+    EXPECT_EQ(client.bottom - client.top,
+              sip.rcVisibleDesktop.bottom - sip.rcVisibleDesktop.top - 26);
   });
   session_.Press(keys::F10).Tap("Close");
   EXPECT_EQ(session_.RunProgram(), 1);

@@ -84,7 +84,8 @@ TEST_F(StatisticsDialog, TitleWhileOpenAndPelmoraAfterOkOrCancel) {
   const Case cases[] = {
       {"Done button", [](Session& s) { s.Tap("ok"); }},
       {"cancel", [](Session& s) { s.Press(keys::Escape); }},
-      {"OK command", [](Session& s) {
+      {"OK command",
+       [](Session& s) {
          s.Then([] { SendMessage(GetParent(GetFocus()), WM_COMMAND, IDOK, 0); }).Press(keys::Home);
        }},
   };

@@ -211,11 +211,12 @@ TEST_F(WholeRun, StatisticsReportOfAKnownDeviceLineByLine) {
   // The statistics run, after the panel's refreshes.
   const std::vector<std::string>& calls = TheNetwork().Calls();
   const auto start = std::find(calls.begin(), calls.end(), "WSAStartup 0x0101");
-  EXPECT_EQ(std::vector<std::string>(start, calls.end()),
-            (std::vector<std::string>{"WSAStartup 0x0101", "gethostname", "gethostbyname handheld",
-                "inet_ntoa 198.18.0.5", "GetNetworkParams size", "GetNetworkParams fill",
-                "GetIpStatistics", "GetIcmpStatistics", "GetTcpStatistics", "GetUdpStatistics",
-                "WSACleanup"}));
+  EXPECT_EQ(
+      std::vector<std::string>(start, calls.end()),
+      (std::vector<std::string>{"WSAStartup 0x0101", "gethostname", "gethostbyname handheld",
+                                "inet_ntoa 198.18.0.5", "GetNetworkParams size",
+                                "GetNetworkParams fill", "GetIpStatistics", "GetIcmpStatistics",
+                                "GetTcpStatistics", "GetUdpStatistics", "WSACleanup"}));
 }
 
 TEST_F(WholeRun, ReportWithFailedQueriesKeepsItsOtherSections) {
@@ -225,8 +226,9 @@ TEST_F(WholeRun, ReportWithFailedQueriesKeepsItsOtherSections) {
   session_.Tap("Stats...").Then([&] { report = ReportFieldText(); }).Press(keys::Escape);
   CloseByMenu();
   EXPECT_EQ(session_.RunProgram(), 1);
-  const std::string tail = std::string("Host Info\nGetNetworkParams sizing failed with error 50\n") +
-                           test::kIpSection + test::kIcmpSection + test::kTcpError + test::kUdpSection;
+  const std::string tail =
+      std::string("Host Info\nGetNetworkParams sizing failed with error 50\n") + test::kIpSection +
+      test::kIcmpSection + test::kTcpError + test::kUdpSection;
   ASSERT_GE(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 }
@@ -252,7 +254,9 @@ TEST_F(WholeRun, CaptionIsTheFirstDrawOfTheTickCountSeed) {
 
 TEST_F(WholeRun, RefreshShowsWhatThePlatformReportsNow) {
   session_.Snapshot("before")
-      .Then([] { TheNetwork().adapters[0].addresses = {{"198.18.6.6", "255.255.255.128"}}; })
+      .Then([] {
+        TheNetwork().adapters[0].addresses = {{"198.18.6.6", "255.255.255.128"}};
+      })
       .Tap("[ R")
       .Snapshot("after");
   CloseByMenu();
@@ -307,7 +311,8 @@ TEST_F(WholeRun, LongHostNameKeepsTheAddressLine) {
     run.Tap("Stats...").Then([&] { report = ReportFieldText(); }).Press(keys::Escape);
     run.Press(keys::F10).Tap("Close");
     EXPECT_EQ(run.RunProgram(), 1);
-    const std::string heading = "Current IP\n  " + std::string(length, 'n') + "\n  198.18.0.5\n\nHost Info\n";
+    const std::string heading =
+        "Current IP\n  " + std::string(length, 'n') + "\n  198.18.0.5\n\nHost Info\n";
     EXPECT_NE(report.find(heading), std::string::npos) << "host name of " << length;
   }
 }
@@ -371,21 +376,21 @@ const FailureCase kFailures[] = {
        heap::FailWhen([size](size_t bytes) { return bytes == size; });
      },
      nullptr, "", "Memory allocation error\n", true, ""},
-    {"AdaptersFill", [] { TheNetwork().forcedAdaptersInfo.fill = ERROR_BUFFER_OVERFLOW; }, nullptr, "",
-     "GetAdaptersInfo failed with error 111\n", true, ""},
+    {"AdaptersFill", [] { TheNetwork().forcedAdaptersInfo.fill = ERROR_BUFFER_OVERFLOW; }, nullptr,
+     "", "GetAdaptersInfo failed with error 111\n", true, ""},
     {"AdapterNameCopy",
      [] { heap::FailWhen([](size_t bytes) { return bytes == sizeof("wlan0"); }); }, nullptr, "",
      "Memory allocation error\n", true, ""},
     {"InterfacesSizing", [] { TheNetwork().forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED; },
-     nullptr, "Renew", "GetInterfaceInfo sizing failed with error 50\n", true, "GetAdaptersInfo fill"},
+     nullptr, "Renew", "GetInterfaceInfo sizing failed with error 50\n", true,
+     "GetAdaptersInfo fill"},
     {"InterfacesMemory", nullptr,
      [] {
        ULONG size = 0;
        GetInterfaceInfo(nullptr, &size);
        heap::FailWhen([size](size_t bytes) { return bytes == size; });
      },
-     "Release",
-     "Memory allocation error\n", true, "GetAdaptersInfo fill"},
+     "Release", "Memory allocation error\n", true, "GetAdaptersInfo fill"},
     {"InterfacesFill", [] { TheNetwork().forcedInterfaceInfo.fill = 0xFFFFFFFF; }, nullptr, "Renew",
      "GetInterfaceInfo failed with error -1\n", true, "GetAdaptersInfo fill"},
     {"SocketsStartup", [] { TheNetwork().startupResult = WSASYSNOTREADY; }, nullptr, "Stats...",
@@ -396,12 +401,11 @@ const FailureCase kFailures[] = {
      "Could not get IP address!", false, "WSACleanup"},
     {"HostWithoutAddress", [] { TheNetwork().hostAddresses = std::vector<std::string>{}; }, nullptr,
      "Stats...", "Could not get IP address!", false, "WSACleanup"},
-    {"ReportMemory", nullptr,
-     [] { heap::FailWhen([](size_t bytes) { return bytes == 60000; }); }, "Stats...",
-     "Memory allocation error\n", false, "WSACleanup"},
+    {"ReportMemory", nullptr, [] { heap::FailWhen([](size_t bytes) { return bytes == 60000; }); },
+     "Stats...", "Memory allocation error\n", false, "WSACleanup"},
     {"DisplayCopyMemory", nullptr,
-     [] { heap::FailWhen([](size_t bytes) { return bytes > 3000 && bytes != 60000; }); }, "Stats...",
-     "Memory allocation error\n", false, "WSACleanup"},
+     [] { heap::FailWhen([](size_t bytes) { return bytes > 3000 && bytes != 60000; }); },
+     "Stats...", "Memory allocation error\n", false, "WSACleanup"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryPart, FailureMessages, ::testing::ValuesIn(kFailures),

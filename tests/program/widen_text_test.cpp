@@ -19,8 +19,8 @@ TEST(WidenText, OneUnitPerByteAndTwoZeroUnits) {
       {"", 8, u""},
       {"eth0", 8, u"eth0"},
       {"\x80\xE9\xFF", 8, u"\u0080\u00E9\u00FF"},
-      {"abcdef", 8, u"abcdef"},   // exactly fills: 6 characters and two zeros
-      {"abcdefgh", 8, u"abcdef"}, // cut at cchDest - 2
+      {"abcdef", 8, u"abcdef"},    // exactly fills: 6 characters and two zeros
+      {"abcdefgh", 8, u"abcdef"},  // cut at cchDest - 2
       {std::string(300, 'n'), 256, std::u16string(254, u'n')},
   };
   for (const Case& c : cases) {
