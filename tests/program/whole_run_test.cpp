@@ -252,18 +252,31 @@ TEST_F(WholeRun, CaptionIsTheFirstDrawOfTheTickCountSeed) {
   dev::core::tick::UseClock();
 }
 
+// "R", opening the list and the list losing the focus each show the
+// adapter as the platform reports it now.
 TEST_F(WholeRun, RefreshShowsWhatThePlatformReportsNow) {
-  session_.Snapshot("before")
-      .Then([] {
-        TheNetwork().adapters[0].addresses = {{"198.18.6.6", "255.255.255.128"}};
-      })
-      .Tap("[ R")
-      .Snapshot("after");
-  CloseByMenu();
-  EXPECT_EQ(session_.RunProgram(), 1);
-  EXPECT_NE(Row(session_.Shot("before"), 5).find("198.18.4.7"), std::string::npos);
-  EXPECT_NE(Row(session_.Shot("after"), 5).find("198.18.6.6"), std::string::npos);
-  EXPECT_NE(Row(session_.Shot("after"), 7).find("255.255.255.128"), std::string::npos);
+  struct Case {
+    const char* name;
+    std::function<void(Session&)> refresh;
+  };
+  const Case cases[] = {
+      {"R button", [](Session& s) { s.Tap("[ R"); }},
+      {"list opened", [](Session& s) { s.Press(keys::AltDown).Press(keys::Escape); }},
+      {"list loses the focus", [](Session& s) { s.Press(keys::Tab); }},
+  };
+  for (const Case& c : cases) {
+    test::SetKnownDevice();
+    Session run;
+    run.Snapshot("before").Then([] {
+      TheNetwork().adapters[0].addresses = {{"198.18.6.6", "255.255.255.128"}};
+    });
+    c.refresh(run);
+    run.Snapshot("after").Press(keys::F10).Tap("Close");
+    EXPECT_EQ(run.RunProgram(), 1) << c.name;
+    EXPECT_NE(Row(run.Shot("before"), 5).find("198.18.4.7"), std::string::npos) << c.name;
+    EXPECT_NE(Row(run.Shot("after"), 5).find("198.18.6.6"), std::string::npos) << c.name;
+    EXPECT_NE(Row(run.Shot("after"), 7).find("255.255.255.128"), std::string::npos) << c.name;
+  }
 }
 
 // With no adapters the list stays empty, the fields stay empty, and the
