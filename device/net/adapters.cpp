@@ -24,11 +24,11 @@ bool IsWireless(const Link& link) {
 }  // namespace
 
 std::optional<KernelTables> ReadKernelTables() {
-  const auto links = Dump({RTM_GETLINK, AF_UNSPEC});
-  const auto addresses = Dump({RTM_GETADDR, AF_INET});
-  const auto routes = Dump({RTM_GETROUTE, AF_INET});
+  auto links = DumpRecords({RTM_GETLINK, AF_UNSPEC}, ParseLinks);
+  auto addresses = DumpRecords({RTM_GETADDR, AF_INET}, ParseAddresses);
+  auto routes = DumpRecords({RTM_GETROUTE, AF_INET}, ParseRoutes);
   if (!links || !addresses || !routes) return std::nullopt;
-  return KernelTables{ParseLinks(*links), ParseAddresses(*addresses), ParseRoutes(*routes)};
+  return KernelTables{std::move(*links), std::move(*addresses), std::move(*routes)};
 }
 
 unsigned AdapterType(uint16_t linkType, bool wireless) {
@@ -92,10 +92,8 @@ std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
 bool IsListed(const Link& link) { return link.type != ARPHRD_LOOPBACK && !(link.flags & IFF_LOOPBACK); }
 
 std::optional<std::vector<Link>> CurrentLinks() {
-  const auto messages = Dump({RTM_GETLINK, AF_UNSPEC});
-  if (!messages) return std::nullopt;
-  std::vector<Link> links = ParseLinks(*messages);
-  std::erase_if(links, [](const Link& l) { return !IsListed(l); });
+  auto links = DumpRecords({RTM_GETLINK, AF_UNSPEC}, ParseLinks);
+  if (links) std::erase_if(*links, [](const Link& l) { return !IsListed(l); });
   return links;
 }
 

@@ -43,18 +43,18 @@ DWORD Fill(Record* record, std::span<const dev::net::CounterColumn> columns) {
 
 DWORD GetIpStatistics(PMIB_IPSTATS pStats) {
   if (pStats == nullptr) return ERROR_INVALID_PARAMETER;
-  const auto links = dev::net::Dump({RTM_GETLINK, AF_UNSPEC});
-  const auto addresses = dev::net::Dump({RTM_GETADDR, AF_INET});
-  const auto routes = dev::net::Dump({RTM_GETROUTE, AF_INET});
+  const auto links = dev::net::DumpRecords({RTM_GETLINK, AF_UNSPEC}, dev::net::ParseLinks);
+  const auto addresses = dev::net::DumpRecords({RTM_GETADDR, AF_INET}, dev::net::ParseAddresses);
+  const auto routes = dev::net::DumpRecords({RTM_GETROUTE, AF_INET}, dev::net::ParseRoutes);
   if (!links || !addresses || !routes) return ERROR_GEN_FAILURE;
   MIB_IPSTATS s{};
   if (const DWORD r = Fill(&s, dev::net::IpColumns()); r != NO_ERROR) return r;
   // Linux never throws away valid routing entries: its routing discards are
   // truly none.
   s.dwRoutingDiscards = 0;
-  s.dwNumIf = static_cast<DWORD>(dev::net::ParseLinks(*links).size());
-  s.dwNumAddr = static_cast<DWORD>(dev::net::ParseAddresses(*addresses).size());
-  s.dwNumRoutes = static_cast<DWORD>(dev::net::ParseRoutes(*routes).size());
+  s.dwNumIf = static_cast<DWORD>(links->size());
+  s.dwNumAddr = static_cast<DWORD>(addresses->size());
+  s.dwNumRoutes = static_cast<DWORD>(routes->size());
   *pStats = s;
   return NO_ERROR;
 }

@@ -41,7 +41,7 @@ void BuildRequest(char* buf, DumpRequest request, uint32_t seq) {
   }
 }
 
-// Checks one read of replies; the data messages stay where they are.
+// Checks one read of replies.
 Outcome CheckChunk(const unsigned char* data, int len, uint32_t seq, uint32_t port) {
   const auto* nlh = reinterpret_cast<const nlmsghdr*>(data);
   while (mnl_nlmsg_ok(nlh, len)) {
@@ -54,7 +54,7 @@ Outcome CheckChunk(const unsigned char* data, int len, uint32_t seq, uint32_t po
   return len == 0 ? Outcome::kMore : Outcome::kFailed;
 }
 
-Outcome RunOnce(DumpRequest request, NetlinkMessages& out) {
+Outcome RunOnce(DumpRequest request, std::vector<unsigned char>& buffer, const ChunkHandler& onChunk) {
   Socket sock(mnl_socket_open(NETLINK_ROUTE));
   if (!sock || mnl_socket_bind(sock.get(), 0, MNL_SOCKET_AUTOPID) < 0) return Outcome::kFailed;
   const uint32_t port = mnl_socket_get_portid(sock.get());
@@ -63,34 +63,32 @@ Outcome RunOnce(DumpRequest request, NetlinkMessages& out) {
   BuildRequest(req, request, seq);
   const auto* nlh = reinterpret_cast<const nlmsghdr*>(req);
   if (mnl_socket_sendto(sock.get(), req, nlh->nlmsg_len) < 0) return Outcome::kFailed;
-
-  out.clear();
   for (;;) {
-    const size_t start = out.size();
-    out.resize(start + kChunk);
-    const ssize_t n = mnl_socket_recvfrom(sock.get(), out.data() + start, kChunk);
+    const ssize_t n = mnl_socket_recvfrom(sock.get(), buffer.data(), buffer.size());
     if (n <= 0) return Outcome::kFailed;
-    const Outcome o = CheckChunk(out.data() + start, static_cast<int>(n), seq, port);
-    out.resize(start + static_cast<size_t>(n));
-    if (o != Outcome::kMore) return o;
+    const Outcome o = CheckChunk(buffer.data(), static_cast<int>(n), seq, port);
+    if (o == Outcome::kFailed || o == Outcome::kInterrupted) return o;
+    onChunk({buffer.data(), static_cast<size_t>(n)});
+    if (o == Outcome::kDone) return o;
   }
 }
 
 }  // namespace
 
-std::optional<NetlinkMessages> Dump(DumpRequest request) {
-  NetlinkMessages out;
+bool Dump(DumpRequest request, const ChunkHandler& onChunk, const std::function<void()>& onRestart) {
+  std::vector<unsigned char> buffer(kChunk);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    switch (RunOnce(request, out)) {
+    if (attempt > 0) onRestart();
+    switch (RunOnce(request, buffer, onChunk)) {
       case Outcome::kDone:
-        return out;
+        return true;
       case Outcome::kInterrupted:
         continue;
       default:
-        return std::nullopt;
+        return false;
     }
   }
-  return std::nullopt;
+  return false;
 }
 
 }  // namespace dev::net

@@ -1,6 +1,9 @@
 #include "device/net/networkmanager_bus.h"
 
 #include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <string>
 
@@ -36,6 +39,10 @@ std::optional<std::string> PathProperty(sd_bus* bus, const std::string& path, co
 }  // namespace
 
 std::unique_ptr<NetworkManagerBus> NetworkManagerBus::Connect() {
+  // Without a bus address of its own the system bus is at its well-known
+  // socket; where that is missing, there is nothing to connect to.
+  if (getenv("DBUS_SYSTEM_BUS_ADDRESS") == nullptr && access("/run/dbus/system_bus_socket", F_OK) != 0)
+    return nullptr;
   sd_bus* bus = nullptr;
   if (sd_bus_open_system(&bus) < 0) return nullptr;
   sd_bus_set_method_call_timeout(bus, kCallTimeoutMicroseconds);

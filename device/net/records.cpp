@@ -1,7 +1,6 @@
 #include "device/net/records.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -80,7 +79,15 @@ void CopyText(char* out, size_t capacity, std::string_view text) {
 void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out) {
   unsigned char b[4];
   std::memcpy(b, &address, 4);
-  std::snprintf(out.String, sizeof out.String, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+  char* at = out.String;  // at most 15 characters and the zero
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) *at++ = '.';
+    const unsigned v = b[i];
+    if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
+    *at++ = static_cast<char>('0' + v % 10);
+  }
+  *at = '\0';
 }
 
 LEASETIME ClampLeaseTime(int64_t seconds) {

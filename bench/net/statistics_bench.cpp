@@ -1,0 +1,69 @@
+// The queries behind one statistics report (host parameters and the four
+// protocol records) against the raw reads of what they parse: the files,
+// and the netlink dumps the counts and the node type come from.
+#include <benchmark/benchmark.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+
+#include <vector>
+
+#include "device/net/files.h"
+#include "device/net/lease_finder.h"
+#include "device/net/netlink_dump.h"
+#include "platform/iphelper.h"
+#include "raw_dump.h"
+
+namespace {
+
+using bench_net::RawDump;
+
+// Each of the two host-parameter calls and the IP record take one dump of
+// each table.
+void RawDumps() {
+  for (int i = 0; i < 3; ++i) {
+    benchmark::DoNotOptimize(RawDump({RTM_GETLINK, AF_UNSPEC}));
+    benchmark::DoNotOptimize(RawDump({RTM_GETADDR, AF_INET}));
+    benchmark::DoNotOptimize(RawDump({RTM_GETROUTE, AF_INET}));
+  }
+}
+
+void RawReads(benchmark::State& state) {
+  // Read by each of the two host-parameter calls.
+  const char* params[] = {"/etc/resolv.conf", "/run/systemd/resolve/resolv.conf", "/proc/sys/net/ipv4/ip_forward"};
+  const char* leases[] = {dev::net::kDhcpcdLeaseDirectory, dev::net::kNetworkdLeaseDirectory,
+                          dev::net::kDhclientLeaseDirectories[0], dev::net::kDhclientLeaseDirectories[1]};
+  // Read once by the four protocol records.
+  const char* counters[] = {"/proc/net/snmp", "/proc/net/snmp", "/proc/net/snmp", "/proc/net/snmp",
+                            "/proc/net/tcp",  "/proc/net/udp"};
+  for (auto _ : state) {
+    for (int call = 0; call < 2; ++call) {
+      for (const char* f : params) benchmark::DoNotOptimize(dev::net::ReadFile(f));
+      for (const char* d : leases) benchmark::DoNotOptimize(dev::net::ListDirectory(d));
+    }
+    for (const char* f : counters) benchmark::DoNotOptimize(dev::net::ReadFile(f));
+    RawDumps();
+  }
+}
+
+void ReportQueries(benchmark::State& state) {
+  for (auto _ : state) {
+    ULONG size = 0;
+    GetNetworkParams(nullptr, &size);
+    std::vector<unsigned char> params(size);
+    GetNetworkParams(reinterpret_cast<PFIXED_INFO>(params.data()), &size);
+    MIB_IPSTATS ip;
+    MIB_ICMP icmp;
+    MIB_TCPSTATS tcp;
+    MIB_UDPSTATS udp;
+    if (GetIpStatistics(&ip) || GetIcmpStatistics(&icmp) || GetTcpStatistics(&tcp) || GetUdpStatistics(&udp))
+      state.SkipWithError("a statistics query failed");
+    benchmark::DoNotOptimize(params.data());
+  }
+}
+
+BENCHMARK(RawReads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReportQueries)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
