@@ -67,6 +67,7 @@ struct ComboCase {
   std::vector<std::string> notifications;
   int selection;
 };
+void PrintTo(const ComboCase& c, std::ostream* os) { *os << c.what; }
 
 class ComboNotifications : public WinsysTest, public ::testing::WithParamInterface<ComboCase> {};
 
@@ -149,6 +150,7 @@ struct ScrollCase {
   std::function<void(dev::sim::Session&)> act;
   int firstLine;
 };
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.what; }
 
 class EditScrolling : public WinsysTest, public ::testing::WithParamInterface<ScrollCase> {};
 
@@ -206,6 +208,12 @@ TEST_F(WinsysTest, ASingleLineFieldShowsItsTextFromTheStart) {
   EXPECT_EQ(CellText(frame, 26, 3, 30), "Monday, 07 December 2026 10:15");
   EXPECT_EQ(frame.at(26, 3).look, dev::winsys::Look::Field);
   EXPECT_EQ(frame.at(55, 3).look, dev::winsys::Look::Field);  // the whole extent
+  // Once it has the focus, the caret keys scroll it sideways.
+  SetFocus(GetDlgItem(dlg, kField));
+  session.Press(keys::End).Snapshot("end").Press(keys::Left).Press(keys::Home).Snapshot("home").Press(keys::Escape);
+  RunLoop(dlg);
+  EXPECT_NE(session.Shot("end").find(" 2026 10:15:00\n"), std::string::npos) << session.Shot("end");
+  EXPECT_NE(session.Shot("home").find("Monday, 07 December 2026 10:15\n"), std::string::npos);
 }
 
 TEST_F(WinsysTest, ControlCharactersAreDrawnAsThePlaceholder) {

@@ -84,6 +84,7 @@ struct KeyCase {
   WORD focus;                         // the control focused afterwards
   std::vector<std::string> commands;  // the panel's OK and cancel commands
 };
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
 
 class DialogKeys : public WinsysTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -180,6 +181,7 @@ struct BoxCase {
   const char* what;
   std::function<void(dev::sim::Session&)> close;
 };
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.what; }
 
 class MessageBoxClose : public WinsysTest, public ::testing::WithParamInterface<BoxCase> {};
 

@@ -54,6 +54,7 @@ struct MenuCase {
   std::function<void(dev::sim::Session&)> act;
   std::vector<std::string> commands;
 };
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.what; }
 
 class MenuBarCommands : public WinsysTest, public ::testing::WithParamInterface<MenuCase> {};
 
