@@ -1,5 +1,6 @@
 #include "device/winsys/classes.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "device/winsys/system_classes.h"
@@ -35,6 +36,11 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
   for (size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
+}
+
+bool LessIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char16_t x, char16_t y) { return Lower(x) < Lower(y); });
 }
 
 std::u16string_view TextOf(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }

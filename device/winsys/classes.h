@@ -21,9 +21,9 @@ struct WindowClass {
   HICON icon = nullptr;
   HBRUSH background = nullptr;
   ATOM atom = 0;
-  bool system = false;         // one of the window system's own
-  PaintProc paint = nullptr;   // null: a plain ground
-  bool drawnByShell = false;   // the menu bar: the shell draws it on the last row
+  bool system = false;        // one of the window system's own
+  PaintProc paint = nullptr;  // null: a plain ground
+  bool drawnByShell = false;  // the menu bar: the shell draws it on the last row
 };
 
 // The class of that name (names compare without regard to case), or null.
@@ -36,6 +36,7 @@ void ResetClasses();
 
 // Case-insensitive comparison of ASCII names, as class and resource names.
 bool SameName(std::u16string_view a, std::u16string_view b);
+bool LessIgnoringCase(std::u16string_view a, std::u16string_view b);
 
 // A zero-terminated 16-bit text as a view; an empty view for null.
 std::u16string_view TextOf(LPCWSTR text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/winsys/classes.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/system_classes.h"
@@ -27,13 +28,6 @@ ComboState* StateOf(HWND hwnd) {
   return w ? std::any_cast<ComboState>(&w->control) : nullptr;
 }
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
-bool SortsBefore(const std::u16string& a, const std::u16string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                      [](char16_t x, char16_t y) { return Lower(x) < Lower(y); });
-}
-
 // The open list's rectangle: below the box, or above when that has more
 // room; one row at least.
 CellRect ListRect(const Window& w, int count) {
@@ -41,7 +35,8 @@ CellRect ListRect(const Window& w, int count) {
   int below = kFirstWorkRow + kWorkRows - (box.row + 1);
   int above = box.row - kFirstWorkRow;
   int wanted = std::max(1, count);
-  if (wanted <= below || below >= above) return CellRect{box.column, box.row + 1, box.width, std::min(wanted, below)};
+  if (wanted <= below || below >= above)
+    return CellRect{box.column, box.row + 1, box.width, std::min(wanted, below)};
   int rows = std::min(wanted, above);
   return CellRect{box.column, box.row - rows, box.width, rows};
 }
@@ -121,10 +116,18 @@ void OnKey(HWND hwnd, WPARAM key) {
   }
   switch (key) {
     case VK_F4: return Open(hwnd);
-    case VK_UP: if (last >= 0) Select(hwnd, std::max(0, s->selected - 1)); return;
-    case VK_DOWN: if (last >= 0) Select(hwnd, std::min(last, s->selected + 1)); return;
-    case VK_HOME: if (last >= 0) Select(hwnd, 0); return;
-    case VK_END: if (last >= 0) Select(hwnd, last); return;
+    case VK_UP:
+      if (last >= 0) Select(hwnd, std::max(0, s->selected - 1));
+      return;
+    case VK_DOWN:
+      if (last >= 0) Select(hwnd, std::min(last, s->selected + 1));
+      return;
+    case VK_HOME:
+      if (last >= 0) Select(hwnd, 0);
+      return;
+    case VK_END:
+      if (last >= 0) Select(hwnd, last);
+      return;
     default: return;
   }
 }
@@ -132,8 +135,10 @@ void OnKey(HWND hwnd, WPARAM key) {
 void OnSysKey(HWND hwnd, WPARAM key) {
   ComboState* s = StateOf(hwnd);
   if (!s || (key != VK_DOWN && key != VK_UP)) return;
-  if (s->dropped) Close(hwnd, true);
-  else Open(hwnd);
+  if (s->dropped)
+    Close(hwnd, true);
+  else
+    Open(hwnd);
 }
 
 void OnListTap(HWND hwnd, int row) {
@@ -163,7 +168,9 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
       std::u16string item(text);
       auto at = s.items.end();
       if (FindWindowRecord(hwnd)->style & CBS_SORT)
-        at = std::upper_bound(s.items.begin(), s.items.end(), item, SortsBefore);
+        at = std::upper_bound(
+            s.items.begin(), s.items.end(), item,
+            [](const std::u16string& a, const std::u16string& b) { return LessIgnoringCase(a, b); });
       auto index = at - s.items.begin();
       s.items.insert(at, std::move(item));
       if (s.selected >= index) ++s.selected;
@@ -185,8 +192,10 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
       if (ComboState* now = StateOf(hwnd)) *now = ComboState{};
       return 0;
     case CB_SHOWDROPDOWN:
-      if (wParam) Open(hwnd);
-      else Close(hwnd, false);
+      if (wParam)
+        Open(hwnd);
+      else
+        Close(hwnd, false);
       return TRUE;
     case CB_GETDROPPEDSTATE: return s.dropped ? TRUE : FALSE;
     case WM_GETDLGCODE: return kWantArrows | (s.dropped ? kWantAllKeys : 0);
@@ -194,8 +203,10 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
     case WM_SYSKEYDOWN: OnSysKey(hwnd, wParam); return 0;
     case WM_LBUTTONDOWN:
       SetFocus(hwnd);
-      if (ComboState* now = StateOf(hwnd); now && now->dropped) Close(hwnd, false);
-      else Open(hwnd);
+      if (ComboState* now = StateOf(hwnd); now && now->dropped)
+        Close(hwnd, false);
+      else
+        Open(hwnd);
       return 0;
     case kPopupTap: OnListTap(hwnd, static_cast<int>(wParam)); return 0;
     case kCancelMode: Close(hwnd, false); return 0;

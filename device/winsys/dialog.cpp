@@ -42,12 +42,6 @@ bool TakesFocus(const Window& w) { return w.Visible() && w.Enabled(); }
 
 }  // namespace
 
-bool WithinWindow(HWND inner, HWND outer) {
-  for (Window* w = FindWindowRecord(inner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
-    if (w->handle == outer) return true;
-  return false;
-}
-
 HWND FirstFocusControl(HWND dialog) {
   Window* d = FindWindowRecord(dialog);
   if (!d) return nullptr;
@@ -71,7 +65,6 @@ HWND CreateDialogFrom(DialogSpec spec) {
   window.rect = spec.rect;
   window.dialog = std::make_unique<DialogState>();
   window.dialog->proc = spec.proc;
-  window.dialog->modal = spec.modal;
   HWND dialog = CreateWindowRecord(std::move(window));
   if (!dialog) return nullptr;
   FindWindowRecord(dialog)->control = std::move(spec.content);
@@ -104,18 +97,15 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     if (handled || message == WM_INITDIALOG) return handled;
   }
   switch (message) {
-    case WM_CLOSE:
-      PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0);
-      return 0;
+    case WM_CLOSE: PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0); return 0;
     case WM_SETFOCUS: {
       w = FindWindowRecord(hwnd);
       HWND back = w && w->dialog && FindWindowRecord(w->dialog->lastFocus) ? w->dialog->lastFocus
-                                                                            : FirstFocusControl(hwnd);
+                                                                           : FirstFocusControl(hwnd);
       if (back) SetFocus(back);
       return 0;
     }
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -129,7 +119,7 @@ WindowClass DialogClass() {
 
 namespace {
 
-DialogSpec SpecFromTemplate(const DLGTEMPLATE& t, HWND parent, DLGPROC proc, LPARAM param, bool modal) {
+DialogSpec SpecFromTemplate(const DLGTEMPLATE& t, HWND parent, DLGPROC proc, LPARAM param) {
   DialogSpec spec;
   spec.windowClass = FindClass(kDialogClass);
   spec.title = TextOf(t.title);
@@ -137,12 +127,12 @@ DialogSpec SpecFromTemplate(const DLGTEMPLATE& t, HWND parent, DLGPROC proc, LPA
   spec.parentOrOwner = (t.style & WS_CHILD) ? parent : TopLevelOf(parent);
   spec.rect = DialogRect(t);
   spec.proc = proc;
-  spec.modal = modal;
   spec.param = param;
   for (WORD i = 0; t.items && i < t.cdit; ++i) {
     const DLGITEMTEMPLATE& item = t.items[i];
-    spec.controls.push_back(DialogControl{std::u16string(TextOf(item.windowClass)), std::u16string(TextOf(item.title)),
-                                          item.style, item.id, CellsFromUnits(item.x, item.y, item.cx, item.cy)});
+    spec.controls.push_back(DialogControl{std::u16string(TextOf(item.windowClass)),
+                                          std::u16string(TextOf(item.title)), item.style, item.id,
+                                          CellsFromUnits(item.x, item.y, item.cx, item.cy)});
   }
   return spec;
 }
@@ -155,14 +145,14 @@ using namespace dev::winsys;
 HWND CreateDialogIndirectParam(HINSTANCE, LPCDLGTEMPLATE lpTemplate, HWND hWndParent, DLGPROC lpDialogFunc,
                                LPARAM dwInitParam) {
   if (!lpTemplate || (lpTemplate->cdit > 0 && !lpTemplate->items)) return nullptr;
-  return CreateDialogFrom(SpecFromTemplate(*lpTemplate, hWndParent, lpDialogFunc, dwInitParam, false));
+  return CreateDialogFrom(SpecFromTemplate(*lpTemplate, hWndParent, lpDialogFunc, dwInitParam));
 }
 
-INT_PTR DialogBoxIndirectParam(HINSTANCE, LPCDLGTEMPLATE hDialogTemplate, HWND hWndParent, DLGPROC lpDialogFunc,
-                               LPARAM dwInitParam) {
+INT_PTR DialogBoxIndirectParam(HINSTANCE, LPCDLGTEMPLATE hDialogTemplate, HWND hWndParent,
+                               DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   if (!hDialogTemplate || (hDialogTemplate->cdit > 0 && !hDialogTemplate->items)) return -1;
   HWND savedFocus = GetFocus();
-  DialogSpec spec = SpecFromTemplate(*hDialogTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
+  DialogSpec spec = SpecFromTemplate(*hDialogTemplate, hWndParent, lpDialogFunc, dwInitParam);
   HWND owner = spec.parentOrOwner;
   HWND dialog = CreateDialogFrom(std::move(spec));
   if (!dialog) return -1;
@@ -182,7 +172,8 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
   Window* d = FindWindowRecord(hDlg);
   if (!d) return nullptr;
   for (HWND c : d->children)
-    if (Window* w = FindWindowRecord(c); w && static_cast<WORD>(w->id) == static_cast<WORD>(nIDDlgItem)) return c;
+    if (Window* w = FindWindowRecord(c); w && static_cast<WORD>(w->id) == static_cast<WORD>(nIDDlgItem))
+      return c;
   return nullptr;
 }
 

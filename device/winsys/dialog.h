@@ -26,7 +26,6 @@ struct DialogSpec {
   HWND parentOrOwner = nullptr;
   CellRect rect;
   DLGPROC proc = nullptr;
-  bool modal = false;
   std::vector<DialogControl> controls;
   std::any content;  // the dialog window's own state (a message box's text)
   LPARAM param = 0;
@@ -51,8 +50,5 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 // The control that takes the focus first: the first visible, enabled
 // control with a tab stop, else the first visible one; null when none.
 HWND FirstFocusControl(HWND dialog);
-
-// True when the window is the dialog or lies in it.
-bool WithinWindow(HWND inner, HWND outer);
 
 }  // namespace dev::winsys

@@ -44,15 +44,16 @@ bool NavigationKey(HWND dialog, MSG& msg) {
       return true;
     case VK_RETURN:
       if (code & kWantAllKeys) return false;
-      if (code & (kDefPushButton | kUndefPushButton)) SendMessage(focus, BM_CLICK, 0, 0);
-      else Command(dialog, IDOK);
+      if (code & (kDefPushButton | kUndefPushButton))
+        SendMessage(focus, BM_CLICK, 0, 0);
+      else
+        Command(dialog, IDOK);
       return true;
     case VK_ESCAPE:
       if (code & kWantAllKeys) return false;
       Command(dialog, IDCANCEL);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -27,7 +27,8 @@ std::vector<std::u16string> SplitLines(const std::u16string& text, bool multiLin
   size_t start = 0;
   while (true) {
     size_t end = text.find(u'\n', start);
-    std::u16string line = text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+    std::u16string line =
+        text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
     if (end != std::u16string::npos && !line.empty() && line.back() == u'\r') line.pop_back();
     lines.push_back(std::move(line));
     if (end == std::u16string::npos) break;
@@ -106,8 +107,10 @@ void PaintBar(Canvas& canvas, int column, int row, int length, bool vertical, in
   int thumb = last <= 0 ? 0 : (first * (length - 1) + last / 2) / last;
   for (int i = 0; i < length; ++i) {
     char32_t ch = i == thumb ? U'█' : U'░';
-    if (vertical) canvas.Put(column, row + i, ch, Look::ScrollBar);
-    else canvas.Put(column + i, row, ch, Look::ScrollBar);
+    if (vertical)
+      canvas.Put(column, row + i, ch, Look::ScrollBar);
+    else
+      canvas.Put(column + i, row, ch, Look::ScrollBar);
   }
 }
 
@@ -149,9 +152,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_GETDLGCODE: return kWantArrows;
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
-    case WM_MOUSEWHEEL:
-      Scroll(hwnd, 0, -static_cast<short>(HIWORD(wParam)) / 120);
-      return 0;
+    case WM_MOUSEWHEEL: Scroll(hwnd, 0, -static_cast<short>(HIWORD(wParam)) / 120); return 0;
     case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;

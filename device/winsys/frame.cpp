@@ -25,8 +25,10 @@ Presented& presented() {
 
 void PaintTree(const Window& w, Canvas& canvas) {
   CellRect area = ScreenRect(w);
-  if (w.windowClass->paint) w.windowClass->paint(w, canvas, area);
-  else if (w.windowClass->background) canvas.Fill(area.column, area.row, area.width, area.height, U' ', Look::Dialog);
+  if (w.windowClass->paint)
+    w.windowClass->paint(w, canvas, area);
+  else if (w.windowClass->background)
+    canvas.Fill(area.column, area.row, area.width, area.height, U' ', Look::Dialog);
   for (HWND c : w.children)
     if (Window* child = FindWindowRecord(c); child && child->Visible()) PaintTree(*child, canvas);
 }
@@ -37,7 +39,8 @@ Canvas ComposeFrame() {
   Canvas canvas;
   canvas.Fill(0, 0, canvas.columns(), canvas.rows(), U' ', Look::Desktop);
   for (HWND h : TopLevelOrder())
-    if (Window* w = FindWindowRecord(h); w && w->Visible() && !w->windowClass->drawnByShell) PaintTree(*w, canvas);
+    if (Window* w = FindWindowRecord(h); w && w->Visible() && !w->windowClass->drawnByShell)
+      PaintTree(*w, canvas);
   PaintTitleBar(canvas);
   PaintMenuBar(canvas);
   if (const Popup* p = CurrentPopup()) p->paint(p->owner, canvas, p->rect);

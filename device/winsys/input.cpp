@@ -75,7 +75,9 @@ void OnKey(const screen::Key& key) {
   PostKey(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, s.virtualKey, s.ch, mods);
 }
 
-LPARAM Position(int column, int row) { return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(column, row))); }
+LPARAM Position(int column, int row) {
+  return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(column, row)));
+}
 
 void OnTap(const screen::Tap& tap) {
   if (MenuOpen()) return MenuTap(tap.column, tap.row);
@@ -140,11 +142,16 @@ void DeliverInput(const screen::InputEvent& event) {
   std::visit(
       [](const auto& e) {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, screen::Key>) OnKey(e);
-        else if constexpr (std::is_same_v<E, screen::Tap>) OnTap(e);
-        else if constexpr (std::is_same_v<E, screen::Wheel>) OnWheel(e);
-        else if constexpr (std::is_same_v<E, screen::Redraw>) ForceFullFrame();
-        else OnStop();
+        if constexpr (std::is_same_v<E, screen::Key>)
+          OnKey(e);
+        else if constexpr (std::is_same_v<E, screen::Tap>)
+          OnTap(e);
+        else if constexpr (std::is_same_v<E, screen::Wheel>)
+          OnWheel(e);
+        else if constexpr (std::is_same_v<E, screen::Redraw>)
+          ForceFullFrame();
+        else
+          OnStop();
       },
       event);
 }

@@ -84,7 +84,9 @@ MenuArea OpenArea() {
   if (!popup) return {};
   int width = 0;
   for (WORD i = 0; i < popup->count; ++i)
-    width = std::max(width, static_cast<int>(std::u16string_view(popup->items[i].text ? popup->items[i].text : u"").size()));
+    width = std::max(
+        width,
+        static_cast<int>(std::u16string_view(popup->items[i].text ? popup->items[i].text : u"").size()));
   int rows = std::min<int>(popup->count, kWorkRows);
   return MenuArea{CellRect{std::max(0, button.column - 1), kBarRow - rows, width + 2, rows}, popup};
 }

@@ -134,10 +134,9 @@ int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   spec.title = caption;
   spec.style = WS_POPUP | WS_VISIBLE;
   spec.parentOrOwner = TopLevelOf(hWnd);
-  spec.rect = CellRect{(kScreenColumns - width) / 2, kFirstWorkRow + std::max(0, (kWorkRows - height) / 2), width,
-                       height};
+  spec.rect = CellRect{(kScreenColumns - width) / 2, kFirstWorkRow + std::max(0, (kWorkRows - height) / 2),
+                       width, height};
   spec.proc = BoxProc;
-  spec.modal = true;
   spec.controls.push_back(DialogControl{u"BUTTON", std::u16string(kOk),
                                         WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
                                         CellRect{(width - kButtonWidth) / 2, height - 2, kButtonWidth, 1}});

@@ -14,12 +14,7 @@ void ClosePopup(HWND owner) {
 }
 
 void ClosePopupsWithin(HWND window) {
-  if (!g_popup) return;
-  for (Window* w = FindWindowRecord(g_popup->owner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
-    if (w->handle == window) {
-      g_popup.reset();
-      return;
-    }
+  if (g_popup && WithinWindow(g_popup->owner, window)) g_popup.reset();
 }
 
 const Popup* CurrentPopup() {

@@ -73,8 +73,8 @@ BOOL SHSipInfo(UINT uiAction, UINT, LPVOID pvParam, UINT) {
   // A terminal has no soft keyboard: the input panel is always down.
   info->fdwFlags = 0;
   info->rcVisibleDesktop = RECT{0, kTitleBarPx, kScreenWidthPx, kScreenHeightPx};
-  info->rcSipRect = RECT{0, kScreenHeightPx - kMenuBarPx - kInputPanelPx, kScreenWidthPx,
-                         kScreenHeightPx - kMenuBarPx};
+  info->rcSipRect =
+      RECT{0, kScreenHeightPx - kMenuBarPx - kInputPanelPx, kScreenWidthPx, kScreenHeightPx - kMenuBarPx};
   info->dwImDataSize = 0;
   info->pvImData = 0;
   return TRUE;

@@ -3,8 +3,8 @@
 namespace dev::winsys {
 
 void RegisterSystemClasses() {
-  for (WindowClass (*make)() : {DialogClass, EditClass, ComboBoxClass, ButtonClass, StaticClass,
-                                MessageBoxClass, MenuBarClass})
+  for (WindowClass (*make)() :
+       {DialogClass, EditClass, ComboBoxClass, ButtonClass, StaticClass, MessageBoxClass, MenuBarClass})
     RegisterSystemClass(make());
 }
 

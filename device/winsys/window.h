@@ -26,7 +26,6 @@ struct CellRect {
 
 struct DialogState {
   DLGPROC proc = nullptr;
-  bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
   HWND lastFocus = nullptr;  // the control to give the focus back to
@@ -79,6 +78,9 @@ void ResetWindowTable();
 // The screen rectangle of a window: its own for a top-level window, offset
 // by its parents' for a child.
 CellRect ScreenRect(const Window& window);
+
+// True when the window is outer or lies in it.
+bool WithinWindow(HWND inner, HWND outer);
 
 // The top-level window a window lies in (itself when top-level).
 HWND TopLevelOf(HWND handle);

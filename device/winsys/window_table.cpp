@@ -105,6 +105,12 @@ CellRect ScreenRect(const Window& window) {
   return r;
 }
 
+bool WithinWindow(HWND inner, HWND outer) {
+  for (Window* w = FindWindowRecord(inner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
+    if (w->handle == outer) return true;
+  return false;
+}
+
 HWND TopLevelOf(HWND handle) {
   Window* w = FindWindowRecord(handle);
   while (w && w->IsChild()) {

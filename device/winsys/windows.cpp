@@ -26,12 +26,6 @@ CellRect CellsFromPixels(int x, int y, int width, int height) {
   return r;
 }
 
-bool Within(HWND inner, HWND outer) {
-  for (Window* w = FindWindowRecord(inner); w; w = w->IsChild() ? FindWindowRecord(w->parent) : nullptr)
-    if (w->handle == outer) return true;
-  return false;
-}
-
 }  // namespace
 
 HWND CreateWindowRecord(NewWindow spec) {
@@ -71,8 +65,8 @@ void ResetWindows() {
 
 using namespace dev::winsys;
 
-HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x,
-                    int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE, LPVOID lpParam) {
+HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x, int y,
+                    int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE, LPVOID lpParam) {
   if (!lpClassName || IS_INTRESOURCE(lpClassName)) return nullptr;
   const WindowClass* windowClass = FindClass(lpClassName);
   if (!windowClass) return nullptr;
@@ -102,7 +96,7 @@ BOOL DestroyWindow(HWND hWnd) {
   for (HWND t : TopLevelOrder())
     if (Window* o = FindWindowRecord(t); o && o->owner == hWnd) owned.push_back(t);
   for (HWND t : owned) DestroyWindow(t);
-  if (Within(GetFocus(), hWnd)) ForgetFocus();
+  if (WithinWindow(GetFocus(), hWnd)) ForgetFocus();
   ClosePopupsWithin(hWnd);
   SendMessage(hWnd, WM_DESTROY, 0, 0);
   w = FindWindowRecord(hWnd);
@@ -123,8 +117,10 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   if (!w) return FALSE;
   bool was = w->Visible();
   bool show = nCmdShow != SW_HIDE;
-  if (show) w->style |= WS_VISIBLE;
-  else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+  if (show)
+    w->style |= WS_VISIBLE;
+  else
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
   if (was != show) SendMessage(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
   return was ? TRUE : FALSE;
 }
@@ -139,8 +135,10 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   Window* w = FindWindowRecord(hWnd);
   if (!w) return FALSE;
   bool wasDisabled = !w->Enabled();
-  if (bEnable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
-  else w->style |= WS_DISABLED;
+  if (bEnable)
+    w->style &= ~static_cast<DWORD>(WS_DISABLED);
+  else
+    w->style |= WS_DISABLED;
   if (wasDisabled == static_cast<bool>(bEnable)) SendMessage(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
   return wasDisabled ? TRUE : FALSE;
 }
@@ -155,12 +153,8 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindowRecord(hWnd);
   if (!w) return 0;
   switch (Msg) {
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
-    case WM_SETTEXT:
-      w->text = TextOf(reinterpret_cast<LPCWSTR>(lParam));
-      return TRUE;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    case WM_SETTEXT: w->text = TextOf(reinterpret_cast<LPCWSTR>(lParam)); return TRUE;
     case WM_GETTEXT: {
       auto* out = reinterpret_cast<WCHAR*>(lParam);
       if (!out || wParam == 0) return 0;
@@ -169,16 +163,14 @@ LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       out[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH:
-      return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
     case WM_SETICON: {
       HICON& slot = wParam == ICON_SMALL ? w->smallIcon : w->bigIcon;
       HICON old = slot;
       slot = reinterpret_cast<HICON>(lParam);
       return reinterpret_cast<LRESULT>(old);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -186,8 +178,8 @@ int GetWindowText(HWND hWnd, LPWSTR lpString, int nMaxCount) {
   if (!lpString || nMaxCount <= 0) return 0;
   lpString[0] = 0;
   if (!FindWindowRecord(hWnd)) return 0;
-  return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
-                                      reinterpret_cast<LPARAM>(lpString)));
+  return static_cast<int>(
+      SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpString)));
 }
 
 int GetWindowTextLength(HWND hWnd) { return static_cast<int>(SendMessage(hWnd, WM_GETTEXTLENGTH, 0, 0)); }

@@ -93,14 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ComboCase{"down", [](auto& s) { s.Press(keys::Down).Press(keys::Down); }, {kSel, kSel}, 2},
         ComboCase{"up at the top", [](auto& s) { s.Press(keys::Up); }, {}, 0},
-        ComboCase{"f4, down, enter", [](auto& s) { s.Press(keys::F4).Press(keys::Down).Press(keys::Enter); },
-                  {kDrop, kClose, kSel}, 1},
-        ComboCase{"alt+down, down, esc", [](auto& s) { s.Press(keys::AltDown).Press(keys::Down).Press(keys::Escape); },
-                  {kDrop, kClose}, 0},
-        ComboCase{"open, tab away", [](auto& s) { s.Press(keys::F4).Press(keys::Tab); },
-                  {kDrop, kClose, kKillFocus}, 0},
-        ComboCase{"tab away and back", [](auto& s) { s.Press(keys::Tab).Press(keys::ShiftTab); },
-                  {kKillFocus, kSetFocus}, 0},
+        ComboCase{"f4, down, enter",
+                  [](auto& s) { s.Press(keys::F4).Press(keys::Down).Press(keys::Enter); },
+                  {kDrop, kClose, kSel},
+                  1},
+        ComboCase{"alt+down, down, esc",
+                  [](auto& s) { s.Press(keys::AltDown).Press(keys::Down).Press(keys::Escape); },
+                  {kDrop, kClose},
+                  0},
+        ComboCase{"open, tab away",
+                  [](auto& s) { s.Press(keys::F4).Press(keys::Tab); },
+                  {kDrop, kClose, kKillFocus},
+                  0},
+        ComboCase{"tab away and back",
+                  [](auto& s) { s.Press(keys::Tab).Press(keys::ShiftTab); },
+                  {kKillFocus, kSetFocus},
+                  0},
         // The box is at column 2 of row 1 (a centred dialog from row 1,
         // column 1); its list opens below it: entry c on row 4.
         ComboCase{"tap, tap an entry", [](auto& s) { s.Tap(2, 1).Tap(2, 4); }, {kDrop, kClose, kSel}, 2},
@@ -121,7 +129,8 @@ TEST_F(WinsysTest, AnOpenListShowsItsEntriesBelowOrAboveTheBox) {
             std::string::npos)
       << below;
 
-  const DLGITEMTEMPLATE low[] = {{kControl | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 0, 160, 60, 30, kList, u"COMBOBOX", u""}};
+  const DLGITEMTEMPLATE low[] = {
+      {kControl | WS_TABSTOP | CBS_DROPDOWNLIST, 0, 0, 160, 60, 30, kList, u"COMBOBOX", u""}};
   DLGTEMPLATE t{WS_POPUP | WS_VISIBLE, 0, 1, 0, 0, 160, 176, nullptr, nullptr, u"", 8, u"Tahoma", low};
   HWND bottom = CreateDialogIndirectParam(nullptr, &t, nullptr, QuietProc, 0);
   for (const char16_t* e : {u"one", u"two", u"three"}) Send(bottom, CB_ADDSTRING, 0, e);
@@ -194,7 +203,7 @@ TEST_F(WinsysTest, AReportFieldSplitsAtLineEndsScrollsSidewaysAndShowsItsBar) {
   EXPECT_NE(start.find("line A-----"), std::string::npos) << start;
   EXPECT_NE(start.find("line E"), std::string::npos);
   EXPECT_EQ(start.find("line F"), std::string::npos);  // long lines are not wrapped, rows end at 5
-  EXPECT_NE(start.find("█"), std::string::npos);  // the bar's thumb
+  EXPECT_NE(start.find("█"), std::string::npos);       // the bar's thumb
   std::string right = session.Shot("right");
   EXPECT_EQ(right.find("line A"), std::string::npos) << right;
   EXPECT_NE(right.find("--end"), std::string::npos) << right;
@@ -210,7 +219,12 @@ TEST_F(WinsysTest, ASingleLineFieldShowsItsTextFromTheStart) {
   EXPECT_EQ(frame.at(55, 3).look, dev::winsys::Look::Field);  // the whole extent
   // Once it has the focus, the caret keys scroll it sideways.
   SetFocus(GetDlgItem(dlg, kField));
-  session.Press(keys::End).Snapshot("end").Press(keys::Left).Press(keys::Home).Snapshot("home").Press(keys::Escape);
+  session.Press(keys::End)
+      .Snapshot("end")
+      .Press(keys::Left)
+      .Press(keys::Home)
+      .Snapshot("home")
+      .Press(keys::Escape);
   RunLoop(dlg);
   EXPECT_NE(session.Shot("end").find(" 2026 10:15:00\n"), std::string::npos) << session.Shot("end");
   EXPECT_NE(session.Shot("home").find("Monday, 07 December 2026 10:15\n"), std::string::npos);
@@ -220,7 +234,9 @@ TEST_F(WinsysTest, ControlCharactersAreDrawnAsThePlaceholder) {
   HWND dlg = Dialog();
   const char16_t text[] = {u'a', u'\t', u'b', 0x01, u'c', 0x7F, u'd', 0x85, u'e', 0xD800, u'f', 0};
   SetDlgItemText(dlg, kField, text);
-  SendDlgItemMessage(dlg, 0xFFFF, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"L\x1b" u"b"));
+  SendDlgItemMessage(dlg, 0xFFFF, WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(u"L\x1b"
+                                              u"b"));
   dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
   EXPECT_EQ(CellText(frame, 26, 3, 11), "a·b·c·d·e\uFFFDf");
   EXPECT_EQ(frame.at(27, 3).look, dev::winsys::Look::Placeholder);

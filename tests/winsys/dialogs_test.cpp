@@ -72,9 +72,10 @@ TEST_F(WinsysTest, WithoutATabStopTheFirstVisibleControlTakesTheFocus) {
       {WS_CHILD | WS_TABSTOP, 0, 0, 0, 9, 6, 1042, u"BUTTON", u""},
       {kControl | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 0, 4, 9, 141, 156, 1000, u"EDIT", u""},
   };
-  const DLGTEMPLATE report{WS_POPUP | WS_VISIBLE, 0, 2, 0, 0, 150, 173, nullptr, nullptr, u"", 8, u"Tahoma", items};
-  HWND dlg = CreateDialogIndirectParam(nullptr, &report, nullptr,
-                                       [](HWND, UINT m, WPARAM, LPARAM) -> BOOL { return m == WM_INITDIALOG; }, 0);
+  const DLGTEMPLATE report{
+      WS_POPUP | WS_VISIBLE, 0, 2, 0, 0, 150, 173, nullptr, nullptr, u"", 8, u"Tahoma", items};
+  HWND dlg = CreateDialogIndirectParam(
+      nullptr, &report, nullptr, [](HWND, UINT m, WPARAM, LPARAM) -> BOOL { return m == WM_INITDIALOG; }, 0);
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg, 1000));
 }
 
@@ -110,18 +111,21 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"shift+tab wraps back", {keys::ShiftTab}, kField, {}},
         KeyCase{"enter off a button is OK", {keys::Enter}, kList, {"panel WM_COMMAND 1 0"}},
         KeyCase{"esc is cancel", {keys::Escape}, kList, {"panel WM_COMMAND 2 0"}},
-        KeyCase{"enter on the edit field is OK", {keys::Tab, keys::Tab, keys::Enter}, kField,
+        KeyCase{"enter on the edit field is OK",
+                {keys::Tab, keys::Tab, keys::Enter},
+                kField,
                 {"panel WM_COMMAND 1 0"}}));
 
 TEST_F(WinsysTest, EnterAndSpaceAndATapPressTheButton) {
   const DLGTEMPLATE noModal = kFourKinds;  // the button opens nothing here
-  HWND panel = CreateDialogIndirectParam(nullptr, &noModal, nullptr,
-                                         [](HWND, UINT m, WPARAM w, LPARAM) -> BOOL {
-                                           if (m == WM_COMMAND) Record("panel", m, w);
-                                           if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) PostQuitMessage(0);
-                                           return m == WM_INITDIALOG || m == WM_COMMAND;
-                                         },
-                                         0);
+  HWND panel = CreateDialogIndirectParam(
+      nullptr, &noModal, nullptr,
+      [](HWND, UINT m, WPARAM w, LPARAM) -> BOOL {
+        if (m == WM_COMMAND) Record("panel", m, w);
+        if (m == WM_COMMAND && LOWORD(w) == IDCANCEL) PostQuitMessage(0);
+        return m == WM_INITDIALOG || m == WM_COMMAND;
+      },
+      0);
   session.Press(keys::Tab).Press(keys::Enter).Press(keys::Space).Tap("Go").Press(keys::Escape);
   RunLoop(panel);
   EXPECT_EQ(LogOf("panel WM_COMMAND 101 0").size(), 3u);

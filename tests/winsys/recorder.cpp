@@ -33,14 +33,9 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return 0;
     case WM_DESTROY:
     case WM_HELP:
-    case kPrivateMessage:
-      Record("main", message);
-      return 0;
-    case WM_COMMAND:
-      Record("main", message, wParam);
-      return 0;
-    default:
-      return DefWindowProc(hwnd, message, wParam, lParam);
+    case kPrivateMessage: Record("main", message); return 0;
+    case WM_COMMAND: Record("main", message, wParam); return 0;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }
 
@@ -48,7 +43,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 void Record(const std::string& who, UINT message, WPARAM wParam, LPARAM) {
   std::string line = who + " " + Name(message);
-  if (message == WM_COMMAND) line += " " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam));
+  if (message == WM_COMMAND)
+    line += " " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam));
   if (message == WM_INITDIALOG) line += " " + std::to_string(wParam ? 1 : 0);
   Log().push_back(line);
 }

@@ -2,11 +2,11 @@
 // readable lines ("main WM_CREATE", "panel WM_COMMAND 4001 0").
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "device/sim/screen/session.h"
 #include "platform/core.h"

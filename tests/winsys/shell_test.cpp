@@ -71,14 +71,20 @@ TEST_P(MenuBarCommands, ReachTheBarsParent) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MenuBarCommands,
     ::testing::Values(
-        MenuCase{"f10 enter", [](auto& s) { s.Press(keys::F10).Press(keys::Enter); }, {"main WM_COMMAND 300 0"}},
-        MenuCase{"alt+f down enter", [](auto& s) { s.Press(keys::AltF).Press(keys::Down).Press(keys::Enter); },
+        MenuCase{
+            "f10 enter", [](auto& s) { s.Press(keys::F10).Press(keys::Enter); }, {"main WM_COMMAND 300 0"}},
+        MenuCase{"alt+f down enter",
+                 [](auto& s) { s.Press(keys::AltF).Press(keys::Down).Press(keys::Enter); },
                  {"main WM_COMMAND 109 0"}},
-        MenuCase{"up wraps to the last", [](auto& s) { s.Press(keys::F10).Press(keys::Up).Press(keys::Enter); },
+        MenuCase{"up wraps to the last",
+                 [](auto& s) { s.Press(keys::F10).Press(keys::Up).Press(keys::Enter); },
                  {"main WM_COMMAND 109 0"}},
-        MenuCase{"esc closes", [](auto& s) { s.Press(keys::F10).Press(keys::Escape).Press(keys::Enter); }, {}},
-        MenuCase{"tap file, tap close", [](auto& s) { s.Tap("File").Tap("Close"); }, {"main WM_COMMAND 109 0"}},
-        MenuCase{"tap file, tap elsewhere", [](auto& s) { s.Tap("File").Tap(60, 5).Press(keys::Enter); }, {}}));
+        MenuCase{
+            "esc closes", [](auto& s) { s.Press(keys::F10).Press(keys::Escape).Press(keys::Enter); }, {}},
+        MenuCase{
+            "tap file, tap close", [](auto& s) { s.Tap("File").Tap("Close"); }, {"main WM_COMMAND 109 0"}},
+        MenuCase{
+            "tap file, tap elsewhere", [](auto& s) { s.Tap("File").Tap(60, 5).Press(keys::Enter); }, {}}));
 
 TEST_F(WinsysTest, TheMenuOpensAboveTheBar) {
   MainWithMenuBar();

@@ -6,8 +6,8 @@
 
 namespace winsys_test {
 
-inline const WORD kMenuBarWords[] = {400, 1, NOMENU, 402, TBSTATE_ENABLED, TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE,
-                                     40002, 0, 0};
+inline const WORD kMenuBarWords[] = {
+    400, 1, NOMENU, 402, TBSTATE_ENABLED, TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE, 40002, 0, 0};
 inline const MENUITEMTEMPLATE kFileItems[] = {{300, u"About Pelmora"}, {109, u"Close"}};
 inline const MENUPOPUPTEMPLATE kPopups[] = {{u"File", 2, kFileItems}};
 inline const MENUTEMPLATE kMenu{1, kPopups};
@@ -40,8 +40,8 @@ inline const DLGITEMTEMPLATE kPanelItems[] = {
     {kPlain, 0, 58, 118, 94, 12, 1008, u"EDIT", u""},
     {kPlain, 0, 58, 132, 94, 12, 1009, u"EDIT", u""},
 };
-inline const DLGTEMPLATE kPanel{0x90C80840, 0, 23, 0, 0, 157, 173, nullptr, nullptr, u"Pelmora", 8, u"Tahoma",
-                                kPanelItems};
+inline const DLGTEMPLATE kPanel{0x90C80840, 0,       23,         0, 0,         157,        173,
+                                nullptr,    nullptr, u"Pelmora", 8, u"Tahoma", kPanelItems};
 
 inline const RESOURCEENTRY kResourceEntries[] = {
     {MAKEINTRESOURCE(RT_RCDATA), MAKEINTRESOURCE(400), kMenuBarWords, sizeof kMenuBarWords},

@@ -40,9 +40,11 @@ TEST_F(WinsysTest, RegisterClassRefusesInvalidAndExistingClasses) {
   builtIn.lpszClassName = u"EDIT";
 
   EXPECT_NE(RegisterClass(&valid), 0);
-  for (const WNDCLASS* refused : {&noProc, &noName, &sameName, &builtIn}) EXPECT_EQ(RegisterClass(refused), 0);
+  for (const WNDCLASS* refused : {&noProc, &noName, &sameName, &builtIn})
+    EXPECT_EQ(RegisterClass(refused), 0);
   EXPECT_EQ(RegisterClass(nullptr), 0);
-  EXPECT_EQ(CreateWindowEx(0, u"NOSUCHCLASS", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowEx(0, u"NOSUCHCLASS", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+            nullptr);
 }
 
 TEST_F(WinsysTest, AHandleOfADestroyedWindowIsHarmlessEverywhere) {
@@ -204,9 +206,12 @@ TEST_F(WinsysTest, ResourcesAreFoundByNumberOrNameAndLoadedAtOnce) {
     int type;
     const void* expected;
   } cases[] = {
-      {MAKEINTRESOURCE(213), RT_DIALOG, &kNumbered}, {u"DLG_ABOUT", RT_DIALOG, &kNamed},
-      {u"dlg_about", RT_DIALOG, &kNamed},            {MAKEINTRESOURCE(208), RT_DIALOG, nullptr},
-      {MAKEINTRESOURCE(213), RT_MENU, nullptr},      {u"DLG_OTHER", RT_DIALOG, nullptr},
+      {MAKEINTRESOURCE(213), RT_DIALOG, &kNumbered},
+      {u"DLG_ABOUT", RT_DIALOG, &kNamed},
+      {u"dlg_about", RT_DIALOG, &kNamed},
+      {MAKEINTRESOURCE(208), RT_DIALOG, nullptr},
+      {MAKEINTRESOURCE(213), RT_MENU, nullptr},
+      {u"DLG_OTHER", RT_DIALOG, nullptr},
   };
   for (const Case& c : cases) {
     HRSRC found = FindResource(module, c.name, MAKEINTRESOURCE(c.type));
@@ -258,7 +263,9 @@ TEST_F(WinsysTest, KeysGoToTheWindowOnTopNotToAFocusBelowIt) {
   HWND below = Make(u"below", WS_VISIBLE, nullptr);
   SetFocus(below);
   HWND above = Make(u"above", WS_VISIBLE, nullptr);
-  session.Press(dev::sim::keys::Char(U'a')).Then([&] { SetForegroundWindow(below); }).Press(dev::sim::keys::Char(U'b'));
+  session.Press(dev::sim::keys::Char(U'a'))
+      .Then([&] { SetForegroundWindow(below); })
+      .Press(dev::sim::keys::Char(U'b'));
   session.Stop();
   RunLoop();
   EXPECT_THAT(LogOf("above WM_CHAR"), ElementsAre("above WM_CHAR 97"));

@@ -51,8 +51,10 @@ struct Session::Step {
 Session::Session() {
   winsys::ResetForTest();
   char pattern[] = "/tmp/pelmora-session-XXXXXX";
-  if (const char* made = ::mkdtemp(pattern)) directory_ = made;
-  else ADD_FAILURE() << "no private directory for the instance registry";
+  if (const char* made = ::mkdtemp(pattern))
+    directory_ = made;
+  else
+    ADD_FAILURE() << "no private directory for the instance registry";
   core::instances::UseDirectory(directory_);
   g_current = this;
 }
