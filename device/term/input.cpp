@@ -34,7 +34,11 @@ std::optional<screen::InputEvent> ReadWaitingEvent(Placement where,
       continue;
     }
     if (in->isKeyCode && in->value == KEY_RESIZE) return screen::Redraw{};
-    if (auto key = DecodeKey(*in, ReadNow, extended)) return *key;
+    std::optional<Decoded> decoded = DecodeKey(*in, ReadNow, extended);
+    if (!decoded) continue;
+    if (const auto* key = std::get_if<screen::Key>(&*decoded)) return *key;
+    const MouseReport& mouse = std::get<MouseReport>(*decoded);
+    if (auto event = FromMouse(mouse.column, mouse.row, mouse.action, where)) return event;
   }
   return std::nullopt;
 }

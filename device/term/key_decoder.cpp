@@ -2,6 +2,7 @@
 
 #include <curses.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -92,8 +93,24 @@ std::optional<Key> FromSequence(char introducer, const std::string& parameters, 
   return Key{*code, 0, (bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
 }
 
+// "b;x;y" with its final M (pressed) or m (released): a press of the first
+// button or a wheel notch, other buttons, releases and motion ignored.
+std::optional<Decoded> FromSgrMouse(const std::string& parameters, char final) {
+  int button = 0, x = 0, y = 0;
+  if (final != 'M' || std::sscanf(parameters.c_str(), "%d;%d;%d", &button, &x, &y) != 3 || x < 1 ||
+      y < 1)
+    return std::nullopt;
+  constexpr int kModifiers = 4 | 8 | 16;
+  switch (button & ~kModifiers) {
+    case 0: return MouseReport{x - 1, y - 1, MouseAction::Press};
+    case 64: return MouseReport{x - 1, y - 1, MouseAction::WheelUp};
+    case 65: return MouseReport{x - 1, y - 1, MouseAction::WheelDown};
+  }
+  return std::nullopt;
+}
+
 // After an Esc that came alone or with more in the same burst.
-std::optional<Key> AfterEscape(const NextInput& next, const std::vector<ExtendedKey>& extended) {
+std::optional<Decoded> AfterEscape(const NextInput& next, const std::vector<ExtendedKey>& extended) {
   std::optional<Input> second = next();
   if (!second || (!second->isKeyCode && second->value == kEscape)) return Plain(KeyCode::Escape);
   std::optional<Key> key;
@@ -105,25 +122,31 @@ std::optional<Key> AfterEscape(const NextInput& next, const std::vector<Extended
       std::optional<Input> in = next();
       if (!in) return Key{KeyCode::Character, static_cast<char32_t>(second->value), false, true, false};
       if (in->isKeyCode) return std::nullopt;
-      if (in->value >= 0x40 && in->value <= 0x7E)
-        return FromSequence(static_cast<char>(second->value), parameters, static_cast<char>(in->value));
+      char byte = static_cast<char>(in->value);
+      if (in->value >= 0x40 && in->value <= 0x7E) {
+        if (second->value == '[' && !parameters.empty() && parameters[0] == '<')
+          return FromSgrMouse(parameters.substr(1), byte);
+        return FromSequence(static_cast<char>(second->value), parameters, byte);
+      }
       if (parameters.size() > 16) return std::nullopt;
-      parameters += static_cast<char>(in->value);
+      parameters += byte;
     }
   } else {
     key = FromCharacter(second->value);
   }
-  if (key) key->alt = true;
-  return key;
+  if (!key) return std::nullopt;
+  key->alt = true;
+  return *key;
 }
 
 }  // namespace
 
-std::optional<Key> DecodeKey(Input first, const NextInput& next,
-                             const std::vector<ExtendedKey>& extended) {
-  if (first.isKeyCode) return FromKeyCode(first.value, extended);
-  if (first.value == kEscape) return AfterEscape(next, extended);
-  return FromCharacter(first.value);
+std::optional<Decoded> DecodeKey(Input first, const NextInput& next,
+                                 const std::vector<ExtendedKey>& extended) {
+  if (first.value == kEscape && !first.isKeyCode) return AfterEscape(next, extended);
+  std::optional<Key> key = first.isKeyCode ? FromKeyCode(first.value, extended) : FromCharacter(first.value);
+  if (!key) return std::nullopt;
+  return *key;
 }
 
 }  // namespace dev::term

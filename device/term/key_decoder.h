@@ -4,8 +4,10 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 #include <vector>
 
+#include "device/term/mouse.h"
 #include "device/winsys/screen_port.h"
 
 namespace dev::term {
@@ -27,9 +29,14 @@ struct ExtendedKey {
 // with an Esc in the same burst.
 using NextInput = std::function<std::optional<Input>()>;
 
-// The key that first starts, reading what belongs to it (an Esc prefix and
-// the sequence after it) through next; nothing for input that is no key.
-std::optional<screen::Key> DecodeKey(Input first, const NextInput& next,
-                                     const std::vector<ExtendedKey>& extended);
+// A key, or a mouse report in the SGR form ("Esc [ < b ; x ; y M") that
+// ncurses left undecoded: some terminal descriptions (tmux-256color) name
+// that form without asking the terminal for it, and Pelmora then asks.
+using Decoded = std::variant<screen::Key, MouseReport>;
+
+// What first starts, reading what belongs to it (an Esc prefix and the
+// sequence after it) through next; nothing for input that is neither.
+std::optional<Decoded> DecodeKey(Input first, const NextInput& next,
+                                 const std::vector<ExtendedKey>& extended);
 
 }  // namespace dev::term

@@ -10,6 +10,13 @@ namespace dev::term {
 
 enum class MouseAction { Press, WheelUp, WheelDown };
 
+// A mouse report at a terminal cell (from 0).
+struct MouseReport {
+  int column = 0;
+  int row = 0;
+  MouseAction action = MouseAction::Press;
+};
+
 // Lines one notch of the wheel scrolls.
 inline constexpr int kWheelLines = 3;
 

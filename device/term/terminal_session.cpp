@@ -17,6 +17,9 @@ TerminalSession* g_current = nullptr;
 // Esc answers at once; sequences from a terminal arrive in one burst.
 constexpr int kEscapeDelayMs = 25;
 
+constexpr char kSgrMouseOn[] = "\033[?1006h";
+constexpr char kSgrMouseOff[] = "\033[?1006l";
+
 constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 
 // A capability's text without its padding ("$<5>"), or nothing.
@@ -83,6 +86,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
 
 TerminalSession::~TerminalSession() {
   if (screen_) {
+    if (askedForSgrMouse_) putp(kSgrMouseOff);
     curs_set(1);
     endwin();
     signals::ClearCrashRestore();
@@ -111,13 +115,19 @@ bool TerminalSession::Open() {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   curs_set(0);
-  Palette palette = ChoosePalette(has_colors() && COLORS >= 8, std::getenv("NO_COLOR"));
+  // COLORS is known only after start_color: ask the description.
+  Palette palette = ChoosePalette(has_colors() && tigetnum("colors") >= 8, std::getenv("NO_COLOR"));
   if (palette == Palette::Colour) {
     start_color();
     InitColourPairs();
   }
   bool mouseOn = mousemask(kMouseEvents, nullptr) != 0;
   mouseinterval(0);
+  // A description that names the SGR mouse form (kmous "\E[<", as
+  // tmux-256color does) but not how to ask for it (XM): ncurses asked only
+  // for the mouse, so the form is asked for here.
+  askedForSgrMouse_ = mouseOn && Capability("kmous") == "\033[<" && Capability("XM").empty();
+  if (askedForSgrMouse_) putp(kSgrMouseOn);
   extendedKeys_ = FindExtendedKeys();
   signals::InstallCrashRestore(CrashRestoreBytes(mouseOn), saved_);
   painter_.emplace(palette);

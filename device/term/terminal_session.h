@@ -44,6 +44,7 @@ class TerminalSession {
   bool Open();
 
   bool tried_ = false;
+  bool askedForSgrMouse_ = false;
   ::screen* screen_ = nullptr;
   termios saved_{};
   std::optional<Painter> painter_;

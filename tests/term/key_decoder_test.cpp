@@ -27,7 +27,7 @@ struct Burst {
   }
 };
 
-std::optional<Key> First(Burst burst, size_t* left = nullptr) {
+std::optional<dev::term::Decoded> Decode(Burst burst, size_t* left = nullptr) {
   Input first = burst.inputs.front();
   burst.inputs.pop_front();
   auto next = [&]() -> std::optional<Input> {
@@ -37,9 +37,15 @@ std::optional<Key> First(Burst burst, size_t* left = nullptr) {
     return in;
   };
   std::vector<ExtendedKey> extended = {{kAltDownCode, Key{KeyCode::Down, 0, false, true, false}}};
-  auto key = DecodeKey(first, next, extended);
+  auto decoded = DecodeKey(first, next, extended);
   if (left) *left = burst.inputs.size();
-  return key;
+  return decoded;
+}
+
+std::optional<Key> First(Burst burst, size_t* left = nullptr) {
+  auto decoded = Decode(std::move(burst), left);
+  if (!decoded || !std::holds_alternative<Key>(*decoded)) return std::nullopt;
+  return std::get<Key>(*decoded);
 }
 
 std::string Describe(const std::optional<Key>& key) {
@@ -117,6 +123,39 @@ TEST(KeyDecoder, TakesOnlyWhatBelongsToTheKey) {
   // An overlong sequence is dropped, not read on without end.
   EXPECT_EQ(Describe(First(Burst("\033[1;2;3;4;5;6;7;8;9;0;1;2B"), &left)), "nothing");
   EXPECT_GT(left, 0u);
+}
+
+TEST(KeyDecoder, ReadsSgrMouseReportsThatNcursesLeftAlone) {
+  using dev::term::MouseAction;
+  using dev::term::MouseReport;
+  struct Case {
+    const char* bytes;
+    std::optional<MouseReport> expected;
+  };
+  const Case cases[] = {
+      {"\033[<0;10;5M", MouseReport{9, 4, MouseAction::Press}},
+      {"\033[<0;1;1M", MouseReport{0, 0, MouseAction::Press}},
+      {"\033[<16;3;4M", MouseReport{2, 3, MouseAction::Press}},  // with Ctrl
+      {"\033[<64;30;11M", MouseReport{29, 10, MouseAction::WheelUp}},
+      {"\033[<65;30;11M", MouseReport{29, 10, MouseAction::WheelDown}},
+      {"\033[<0;10;5m", std::nullopt},   // a release
+      {"\033[<2;10;5M", std::nullopt},   // the right button
+      {"\033[<35;10;5M", std::nullopt},  // motion
+      {"\033[<0;0;5M", std::nullopt},
+      {"\033[<0;10M", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    size_t left = 1;
+    auto decoded = Decode(Burst(c.bytes), &left);
+    EXPECT_EQ(left, 0u) << c.bytes + 1;
+    auto* mouse = decoded ? std::get_if<MouseReport>(&*decoded) : nullptr;
+    ASSERT_EQ(mouse != nullptr, c.expected.has_value()) << c.bytes + 1;
+    if (mouse) {
+      EXPECT_EQ(mouse->column, c.expected->column) << c.bytes + 1;
+      EXPECT_EQ(mouse->row, c.expected->row) << c.bytes + 1;
+      EXPECT_EQ(mouse->action, c.expected->action) << c.bytes + 1;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,360 @@
+// Pelmora in tmux, read back with capture-pane, as a person would use it:
+// on the simulated device, and the real binary in a network namespace of
+// the test's own (veth on 198.18.0.0/15).
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/term/sim_device.h"
+#include "tests/term/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using term_test::Find;
+using term_test::Tmux;
+
+struct Binary {
+  const char* name;
+  const char* path;
+  bool live;  // the real network backend, run in a namespace of its own
+};
+
+const Binary kBinaries[] = {
+    {"simulated", PELMORA_ON_SIM, false},
+#ifdef PELMORA_BINARY
+    {"live", PELMORA_BINARY, true},
+#endif
+};
+
+std::string LeaseText(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char text[64];
+  std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y (GMT)", &tm);
+  return text;
+}
+
+// count characters of a UTF-8 line from a character position on.
+std::string Cells(const std::string& line, int from, int count) {
+  std::string out;
+  int column = -1;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+    if (column >= from + count) break;
+    if (column >= from) out += line[i];
+  }
+  return out;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TerminalRun : public ::testing::TestWithParam<Binary> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmora-term-run-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    runtime_ = pattern;
+    if (GetParam().live) MakeNamespace();
+  }
+
+  void TearDown() override {
+    tmux_.reset();
+    if (!namespace_.empty()) term_test::Run({"ip", "netns", "delete", namespace_});
+    fs::remove_all(runtime_);
+  }
+
+  // Two ends of a veth pair in a namespace made for this test alone.
+  void MakeNamespace() {
+    namespace_ = "pelmora-term-" + std::to_string(::getpid());
+    const std::vector<std::vector<std::string>> steps = {
+        {"ip", "netns", "add", namespace_},
+        {"ip", "-n", namespace_, "link", "add", "pt0", "type", "veth", "peer", "name", "pt1"},
+        {"ip", "-n", namespace_, "address", "add", "198.18.4.1/24", "dev", "pt0"},
+        {"ip", "-n", namespace_, "address", "add", "198.18.4.2/24", "dev", "pt1"},
+        {"ip", "-n", namespace_, "link", "set", "pt0", "up"},
+        {"ip", "-n", namespace_, "link", "set", "pt1", "up"},
+        {"ip", "-n", namespace_, "link", "set", "lo", "up"},
+    };
+    for (const auto& step : steps) {
+      auto r = term_test::Run(step);
+      ASSERT_EQ(r.status, 0) << step[3] << ": " << r.output;
+    }
+  }
+
+  // Pelmora as the pane's program: in the test's namespace for the live
+  // backend, with this test's own instance registry.
+  std::vector<std::string> Pelmora() const {
+    std::vector<std::string> command;
+    if (GetParam().live) command = {"ip", "netns", "exec", namespace_};
+    command.insert(command.end(), {"env", "XDG_RUNTIME_DIR=" + runtime_, GetParam().path});
+    return command;
+  }
+
+  // Pelmora in a new pane, inside a shell that writes its exit code to a
+  // file of its own (tmux learns a pane's status only now and then).
+  struct Launched {
+    std::string pane;
+    std::string statusFile;
+  };
+  Launched Launch(int columns = 80, int rows = 24) {
+    std::string status = runtime_ + "/status-" + std::to_string(launches_++);
+    std::vector<std::string> command = {"sh", "-c", "\"$@\"; echo $? > " + status, "sh"};
+    auto pelmora = Pelmora();
+    command.insert(command.end(), pelmora.begin(), pelmora.end());
+    return {Start(command, columns, rows), status};
+  }
+
+  // The exit code of a launched Pelmora, or -1 when it did not end.
+  static int ExitCode(const Launched& launched) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::string status = Contents(launched.statusFile);
+      if (!status.empty() && status.back() == '\n') return std::atoi(status.c_str());
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  // Pelmora inside a shell that notes the terminal's modes before and
+  // after it, and its exit code, then stays for more input.
+  std::vector<std::string> PelmoraInShell() const {
+    std::vector<std::string> command = {
+        "sh", "-c",
+        "stty -g > " + runtime_ + "/before; \"$@\"; echo \"ended with $?\"; stty -g > " + runtime_ +
+            "/after; PS1='ready> ' exec sh",
+        "sh"};
+    auto pelmora = Pelmora();
+    command.insert(command.end(), pelmora.begin(), pelmora.end());
+    return command;
+  }
+
+  std::string Start(const std::vector<std::string>& command, int columns = 80, int rows = 24) {
+    if (!tmux_) tmux_ = std::make_unique<Tmux>();
+    std::string pane = tmux_->Start(command, columns, rows);
+    EXPECT_EQ(pane.substr(0, 1), "%") << "tmux started no pane";
+    return pane;
+  }
+
+  // What the panel must show at 80 x 24: the title on the first row, the
+  // menu bar on the last, every label and button, the chosen adapter.
+  void ExpectPanel(const std::string& pane) {
+    ASSERT_TRUE(tmux_->WaitForText(pane, "Stats...")) << tmux_->ScreenText(pane);
+    auto screen = tmux_->Screen(pane);
+    std::string all = tmux_->ScreenText(pane);
+    EXPECT_EQ(Find(screen, "Pelmora").first, 0) << all;
+    EXPECT_EQ(Find(screen, "File").first, 23) << all;
+    for (const char* label : {"Adapter address", "IP address", "Subnet mask", "Default gateway",
+                              "DHCP server", "Primary WINS", "Secondary WINS", "Lease obtained",
+                              "Lease expires", "Renew", "Release", "Stats..."})
+      EXPECT_NE(Find(screen, label).first, -1) << label << "\n" << all;
+    if (GetParam().live) {
+      EXPECT_NE(all.find("198.18.4."), std::string::npos) << all;
+    } else {
+      EXPECT_NE(all.find(term_test::kSimDescription), std::string::npos) << all;
+      EXPECT_NE(all.find(term_test::kSimAddress), std::string::npos) << all;
+      EXPECT_NE(all.find(term_test::kSimDhcpServer), std::string::npos) << all;
+      EXPECT_NE(all.find(LeaseText(term_test::kSimLeaseObtained)), std::string::npos) << all;
+      EXPECT_NE(all.find(LeaseText(term_test::kSimLeaseExpires)), std::string::npos) << all;
+    }
+  }
+
+  void Tap(const std::string& pane, const std::string& text) {
+    auto [row, column] = Find(tmux_->Screen(pane), text);
+    ASSERT_NE(row, -1) << text << "\n" << tmux_->ScreenText(pane);
+    tmux_->Mouse(pane, column, row);
+  }
+
+  std::string runtime_;
+  std::string namespace_;
+  std::unique_ptr<Tmux> tmux_;
+  int launches_ = 0;
+};
+
+TEST_P(TerminalRun, ShowsTheWholePanelAt80x24AndTheSameCentredAt120x40) {
+  Launched small = Launch(80, 24);
+  ExpectPanel(small.pane);
+  auto panel = tmux_->Screen(small.pane);
+  Tmux& tmux = *tmux_;
+  tmux.Keys(small.pane, {"F10"});
+  ASSERT_TRUE(tmux.WaitForText(small.pane, "Close"));
+  tmux.Keys(small.pane, {"Up", "Enter"});  // Close is the last item
+  EXPECT_EQ(ExitCode(small), 1);
+
+  std::string large = Launch(120, 40).pane;
+  ASSERT_TRUE(tmux.WaitForText(large, "Stats...")) << tmux.ScreenText(large);
+  auto screen = tmux.Screen(large);
+  screen.resize(40);
+  panel.resize(24);
+  for (int row = 0; row < 40; ++row) {
+    bool inside = row >= 8 && row < 32;
+    EXPECT_EQ(Trimmed(Cells(screen[row], 0, 20)), "") << row;
+    EXPECT_EQ(Trimmed(Cells(screen[row], 20, 80)), inside ? Trimmed(panel[row - 8]) : "") << row;
+  }
+}
+
+TEST_P(TerminalRun, ATooSmallTerminalShowsTheSizeItNeedsUntilItIsResized) {
+  std::string pane = Launch(60, 20).pane;
+  ASSERT_TRUE(tmux_->WaitForText(pane, "Pelmora needs 80 x 24; this terminal is 60 x 20."))
+      << tmux_->ScreenText(pane);
+  EXPECT_EQ(tmux_->ScreenText(pane).find("Stats..."), std::string::npos);
+  tmux_->Resize(pane, 70, 22);
+  ASSERT_TRUE(tmux_->WaitForText(pane, "this terminal is 70 x 22.")) << tmux_->ScreenText(pane);
+  tmux_->Resize(pane, 80, 24);
+  ExpectPanel(pane);
+  EXPECT_EQ(tmux_->ScreenText(pane).find("needs"), std::string::npos);
+}
+
+TEST_P(TerminalRun, StatisticsAboutAndCloseByKeys) {
+  Launched run = Launch();
+  const std::string& pane = run.pane;
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  // The list, "R", "Renew", "Release", then "Stats...".
+  tmux.Keys(pane, {"Tab", "Tab", "Tab", "Tab", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "Pelmora Statistics")) << tmux.ScreenText(pane);
+  auto field = Find(tmux.Screen(pane), "Pelmora Statistics");
+  for (int i = 0; i < 60 && tmux.ScreenText(pane).find("UDP Listener Table") == std::string::npos; ++i)
+    tmux.Mouse(pane, 20, 10, 65);  // the wheel over the report
+  EXPECT_TRUE(tmux.WaitForText(pane, "Entries in UDP Listener Table")) << tmux.ScreenText(pane);
+  EXPECT_EQ(field.first, 0);
+
+  tmux.Keys(pane, {"Escape"});
+  ASSERT_TRUE(tmux.WaitFor(pane, [](const std::string& s) {
+    return s.find("Stats...") != std::string::npos && s.find("Statistics") == std::string::npos;
+  })) << tmux.ScreenText(pane);
+
+  tmux.Keys(pane, {"F10"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "About Pelmora")) << tmux.ScreenText(pane);
+  tmux.Keys(pane, {"Enter"});  // the first item
+  ASSERT_TRUE(tmux.WaitForText(pane, "Pelmora version 1.0.0")) << tmux.ScreenText(pane);
+  EXPECT_EQ(Find(tmux.Screen(pane), "About Pelmora").first, 0);
+  tmux.Keys(pane, {"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(pane, [](const std::string& s) {
+    return s.find("Stats...") != std::string::npos && s.find("version 1.0.0") == std::string::npos;
+  })) << tmux.ScreenText(pane);
+
+  tmux.Keys(pane, {"M-f"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "Close")) << tmux.ScreenText(pane);
+  tmux.Keys(pane, {"Down", "Enter"});
+  EXPECT_EQ(ExitCode(run), 1);
+}
+
+TEST_P(TerminalRun, TapsOnButtonsTheListTheMenuAndTheTitleBar) {
+  Launched run = Launch();
+  const std::string& pane = run.pane;
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  Tap(pane, "Stats...");
+  ASSERT_TRUE(tmux.WaitForText(pane, "Pelmora Statistics")) << tmux.ScreenText(pane);
+  Tap(pane, "ok");
+  ASSERT_TRUE(tmux.WaitFor(pane, [](const std::string& s) {
+    return s.find("Statistics") == std::string::npos && s.find("Stats...") != std::string::npos;
+  })) << tmux.ScreenText(pane);
+
+  if (!GetParam().live) {
+    Tap(pane, term_test::kSimDescription);  // opens the list
+    ASSERT_TRUE(tmux.WaitForText(pane, "Evil")) << tmux.ScreenText(pane);
+    Tap(pane, "Evil");
+    ASSERT_TRUE(tmux.WaitForText(pane, "198.18.1.7")) << tmux.ScreenText(pane);
+  }
+
+  Tap(pane, "File");
+  ASSERT_TRUE(tmux.WaitForText(pane, "Close")) << tmux.ScreenText(pane);
+  Tap(pane, "Close");
+  EXPECT_EQ(ExitCode(run), 1);
+}
+
+TEST_P(TerminalRun, ASecondStartEndsWithZeroAndBringsTheFirstForward) {
+  std::string first = Launch().pane;
+  ExpectPanel(first);
+  Launched second = Launch();  // a new window, now the active one
+  EXPECT_EQ(ExitCode(second), 0);
+  EXPECT_TRUE(tmux_->WaitFor(first, [&](const std::string&) {
+    return tmux_->Format(first, "#{pane_active}#{window_active}") == "11";
+  })) << "the first instance selected its pane";
+  EXPECT_EQ(tmux_->Format(first, "#{pane_dead}"), "0");
+  ExpectPanel(first);
+}
+
+TEST_P(TerminalRun, SigtermWithTheStatisticsOpenEndsItAndTheTerminalWorksAgain) {
+  std::string pane = Start(PelmoraInShell());
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  tmux.Keys(pane, {"Tab", "Tab", "Tab", "Tab", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "Pelmora Statistics")) << tmux.ScreenText(pane);
+  EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}"), "10");
+
+  std::string shell = tmux.Format(pane, "#{pane_pid}");
+  std::string children = Contents("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pelmora = std::atoi(children.c_str());
+  ASSERT_GT(pelmora, 0) << children;
+  ASSERT_EQ(::kill(pelmora, SIGTERM), 0);
+
+  ASSERT_TRUE(tmux.WaitForText(pane, "ended with 1")) << tmux.ScreenText(pane);
+  ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
+  EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}"), "01") << "main screen, cursor shown";
+  EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after")) << "terminal modes";
+  tmux.Bytes(pane, "echo typed-back");
+  EXPECT_TRUE(tmux.WaitForText(pane, "ready> echo typed-back")) << "echo is on\n" << tmux.ScreenText(pane);
+  EXPECT_TRUE(fs::is_empty(runtime_ + "/pelmora")) << "a normal end unpublishes";
+}
+
+TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
+  std::string pane = Launch().pane;
+  ExpectPanel(pane);
+  std::string before = tmux_->ScreenText(pane);
+  tmux_->Keys(pane, {"F1", "F10"});
+  ASSERT_TRUE(tmux_->WaitForText(pane, "About Pelmora")) << tmux_->ScreenText(pane);
+  tmux_->Keys(pane, {"Escape"});
+  EXPECT_TRUE(tmux_->WaitFor(pane, [&](const std::string& s) { return s == before; }))
+      << tmux_->ScreenText(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only the simulated device can name an adapter anything at all.
+class HostileText : public TerminalRun {};
+
+TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
+  std::string pane = Start(PelmoraInShell());
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  std::string title = tmux.Format(pane, "#{pane_title}");
+  tmux.Keys(pane, {"Down"});  // the second adapter
+  ASSERT_TRUE(tmux.WaitForText(pane, "198.18.1.7")) << tmux.ScreenText(pane);
+  EXPECT_TRUE(tmux.WaitForText(pane, "Evil\u00b7]0;owned\u00b7\u00b7[?25l\u00b731m\u00b7[41mNIC"))
+      << tmux.ScreenText(pane);
+  EXPECT_EQ(tmux.Format(pane, "#{pane_title}"), title);
+  tmux.Keys(pane, {"F10"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "Close"));
+  tmux.Keys(pane, {"Up", "Enter"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
+  EXPECT_EQ(tmux.Format(pane, "#{pane_title}#{alternate_on}#{cursor_flag}"), title + "01");
+  EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pelmora, HostileText, ::testing::Values(kBinaries[0]),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
