@@ -170,8 +170,12 @@ TEST_F(WinsysTest, FindWindowSeesAnotherProcessAndBringsItForward) {
   if (peer == 0) {
     dev::core::instances::Publish(u"PEERCLASS");
     (void)!write(ready[1], "r", 1);
+    // As a running instance's input loop: a look-up only knocks, a request
+    // to come forward says so.
     pollfd request{dev::core::instances::RequestDescriptor(), POLLIN, 0};
-    bool asked = poll(&request, 1, 5000) == 1 && dev::core::instances::TakeForwardRequest();
+    bool asked = false;
+    for (int wait = 0; wait < 50 && !asked; ++wait)
+      if (poll(&request, 1, 100) == 1) asked = dev::core::instances::TakeForwardRequest();
     _exit(asked ? 0 : 1);
   }
   char byte;
