@@ -1,6 +1,20 @@
 // The window system's own entry points beside the platform's functions: the
 // start-up names the module's resources, tests reset the whole state and
 // look at the frame as it would be presented.
+//
+// How the pieces meet (start reading at message_queue.cpp, GetMessage):
+//   window_table   every window behind a generation-counted handle
+//   classes        the program's classes and the system's own (system_classes)
+//   windows        creation, destruction, text, default processing; focus
+//   message_queue  posted messages, the quit message, the loop; when the queue
+//                  is empty: frame (compose, present) and input (keys to the
+//                  focus, taps and the wheel to what is drawn there)
+//   dialog         templates to windows in cells; modal_loop, dialog_keys
+//   controls       edit_control, combo_box, push_button, static_text
+//   shell          title bar, framing, Done button; menu_bar; message_box
+//   popup          an open drop-down list above everything
+// Nothing here knows a terminal: frames go out and input comes in through
+// screen_port.h, whichever backend is linked.
 #pragma once
 
 #include "device/winsys/canvas.h"
