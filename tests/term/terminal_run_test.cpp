@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -106,7 +107,9 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   std::vector<std::string> Pelmora() const {
     std::vector<std::string> command;
     if (GetParam().live) command = {"ip", "netns", "exec", namespace_};
-    command.insert(command.end(), {"env", "XDG_RUNTIME_DIR=" + runtime_, GetParam().path});
+    command.insert(command.end(), {"env", "XDG_RUNTIME_DIR=" + runtime_});
+    command.insert(command.end(), environment_.begin(), environment_.end());
+    command.push_back(GetParam().path);
     return command;
   }
 
@@ -178,6 +181,12 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
     }
   }
 
+  void CloseByMenu(const std::string& pane) {
+    tmux_->Keys(pane, {"F10"});
+    ASSERT_TRUE(tmux_->WaitForText(pane, "Close")) << tmux_->ScreenText(pane);
+    tmux_->Keys(pane, {"Up", "Enter"});  // Close is the last item
+  }
+
   void Tap(const std::string& pane, const std::string& text) {
     auto [row, column] = Find(tmux_->Screen(pane), text);
     ASSERT_NE(row, -1) << text << "\n" << tmux_->ScreenText(pane);
@@ -188,6 +197,7 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   std::string namespace_;
   std::unique_ptr<Tmux> tmux_;
   int launches_ = 0;
+  std::vector<std::string> environment_;  // NAME=value for the next launches
 };
 
 TEST_P(TerminalRun, ShowsTheWholePanelAt80x24AndTheSameCentredAt120x40) {
@@ -195,9 +205,7 @@ TEST_P(TerminalRun, ShowsTheWholePanelAt80x24AndTheSameCentredAt120x40) {
   ExpectPanel(small.pane);
   auto panel = tmux_->Screen(small.pane);
   Tmux& tmux = *tmux_;
-  tmux.Keys(small.pane, {"F10"});
-  ASSERT_TRUE(tmux.WaitForText(small.pane, "Close"));
-  tmux.Keys(small.pane, {"Up", "Enter"});  // Close is the last item
+  CloseByMenu(small.pane);
   EXPECT_EQ(ExitCode(small), 1);
 
   std::string large = Launch(120, 40).pane;
@@ -210,6 +218,62 @@ TEST_P(TerminalRun, ShowsTheWholePanelAt80x24AndTheSameCentredAt120x40) {
     EXPECT_EQ(Trimmed(Cells(screen[row], 0, 20)), "") << row;
     EXPECT_EQ(Trimmed(Cells(screen[row], 20, 80)), inside ? Trimmed(panel[row - 8]) : "") << row;
   }
+}
+
+// Every parameter of the SGR sequences in a captured line ("\033[1;7m"
+// gives 1 and 7).
+std::vector<int> SgrCodes(const std::string& line) {
+  std::vector<int> codes;
+  for (size_t at = line.find("\033["); at != std::string::npos; at = line.find("\033[", at + 1)) {
+    size_t end = line.find('m', at);
+    if (end == std::string::npos) break;
+    std::string parameters = line.substr(at + 2, end - at - 2);
+    for (size_t p = 0; p <= parameters.size();) {
+      codes.push_back(std::atoi(parameters.c_str() + p));
+      size_t semicolon = parameters.find(';', p);
+      if (semicolon == std::string::npos) break;
+      p = semicolon + 1;
+    }
+  }
+  return codes;
+}
+
+bool Has(const std::string& line, int code) {
+  auto codes = SgrCodes(line);
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// Foreground and background colours (39 and 49 are the terminal's own).
+bool HasColour(const std::string& line) {
+  for (int code : SgrCodes(line))
+    if ((code >= 30 && code <= 38) || (code >= 40 && code <= 48) || (code >= 90 && code <= 97) ||
+        (code >= 100 && code <= 107))
+      return true;
+  return false;
+}
+
+TEST_P(TerminalRun, ColoursInTheHandheldsMannerAndMonochromeForNoColor) {
+  Launched first = Launch();
+  ExpectPanel(first.pane);
+  auto colour = tmux_->StyledScreen(first.pane);
+  int field = Find(tmux_->Screen(first.pane), GetParam().live ? "198.18.4." : term_test::kSimAddress).first;
+  CloseByMenu(first.pane);
+  ASSERT_EQ(ExitCode(first), 1);  // one instance at a time
+  environment_ = {"NO_COLOR=1"};
+  std::string monochrome = Launch().pane;
+  ExpectPanel(monochrome);
+  auto plain = tmux_->StyledScreen(monochrome);
+
+  ASSERT_GE(colour.size(), 24u);
+  ASSERT_GE(plain.size(), 24u);
+  ASSERT_GT(field, 0);
+  EXPECT_TRUE(Has(colour[0], 44)) << "a blue title bar: " << colour[0];
+  EXPECT_TRUE(Has(colour[0], 37)) << "with light text: " << colour[0];
+  EXPECT_TRUE(Has(colour[field], 46)) << "fields on cyan: " << colour[field];
+  EXPECT_TRUE(Has(colour[5], 47)) << "a light dialog: " << colour[5];
+  for (const std::string& line : plain) EXPECT_FALSE(HasColour(line)) << line;
+  EXPECT_TRUE(Has(plain[0], 7)) << "a reversed title bar: " << plain[0];
+  EXPECT_TRUE(Has(plain[field], 4)) << "underlined fields: " << plain[field];
 }
 
 TEST_P(TerminalRun, ATooSmallTerminalShowsTheSizeItNeedsUntilItIsResized) {
@@ -346,9 +410,7 @@ TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
   EXPECT_TRUE(tmux.WaitForText(pane, "Evil\u00b7]0;owned\u00b7\u00b7[?25l\u00b731m\u00b7[41mNIC"))
       << tmux.ScreenText(pane);
   EXPECT_EQ(tmux.Format(pane, "#{pane_title}"), title);
-  tmux.Keys(pane, {"F10"});
-  ASSERT_TRUE(tmux.WaitForText(pane, "Close"));
-  tmux.Keys(pane, {"Up", "Enter"});
+  CloseByMenu(pane);
   ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
   EXPECT_EQ(tmux.Format(pane, "#{pane_title}#{alternate_on}#{cursor_flag}"), title + "01");
   EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));

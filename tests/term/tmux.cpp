@@ -98,11 +98,23 @@ void Tmux::Resize(const std::string& pane, int columns, int rows) {
   Command({"resize-window", "-t", pane, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
-std::vector<std::string> Tmux::Screen(const std::string& pane) {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::istringstream in(Command({"capture-pane", "-p", "-t", pane}).output);
+  std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> Tmux::Screen(const std::string& pane) {
+  return Lines(Command({"capture-pane", "-p", "-t", pane}).output);
+}
+
+std::vector<std::string> Tmux::StyledScreen(const std::string& pane) {
+  return Lines(Command({"capture-pane", "-e", "-p", "-t", pane}).output);
 }
 
 std::string Tmux::ScreenText(const std::string& pane) {

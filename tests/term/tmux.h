@@ -38,6 +38,8 @@ class Tmux {
 
   std::vector<std::string> Screen(const std::string& pane);
   std::string ScreenText(const std::string& pane);
+  // The screen with its attributes and colours as escape sequences.
+  std::vector<std::string> StyledScreen(const std::string& pane);
   std::string Format(const std::string& pane, const std::string& format);
 
   // Polls the screen until the condition holds; false after the timeout.
