@@ -15,6 +15,7 @@
 #include "res/resource.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -282,6 +283,35 @@ TEST_F(PanelDirect, LeaseCallsReachTheChosenAdapterOnly) {
     RenewOrReleaseLease(panel_, c.index, c.release);
     EXPECT_EQ(TheNetwork().Calls(), c.calls) << c.name;
   }
+}
+
+// The panel procedure's results: 1 for the rows it handles, 0 for every
+// other command and message, so the dialog manager does the rest. With an
+// empty list the handled rows ask the platform nothing.
+TEST_F(PanelDirect, PanelProcedureResultsPerRow) {
+  struct Case {
+    UINT message;
+    WPARAM wParam;
+    BOOL result;
+  };
+  const Case cases[] = {
+      {WM_COMMAND, IDC_ADAPTERS, TRUE},
+      {WM_COMMAND, MAKELONG(IDC_ADAPTERS, CBN_DROPDOWN), TRUE},
+      {WM_COMMAND, MAKELONG(IDC_ADAPTERS, CBN_KILLFOCUS), TRUE},
+      {WM_COMMAND, IDC_REFRESH, TRUE},
+      {WM_COMMAND, IDC_RENEW, TRUE},
+      {WM_COMMAND, IDC_RELEASE, TRUE},
+      {WM_COMMAND, IDCANCEL, FALSE},
+      {WM_COMMAND, IDC_ADAPTER_ADDRESS, FALSE},
+      {WM_COMMAND, 402, FALSE},
+      {WM_PAINT, 0, FALSE},
+      {WM_CLOSE, 0, FALSE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AdapterPanelProc(panel_, c.message, c.wParam, 0), c.result)
+        << "message " << c.message << ", command " << LOWORD(c.wParam);
+  }
+  EXPECT_TRUE(TheNetwork().Calls().empty());
 }
 
 TEST_F(PanelDirect, ReleasingNamesTwiceIsHarmless) {

@@ -8,6 +8,8 @@
 #include "device/core/heap_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
+#include "device/winsys/classes.h"
+#include "device/winsys/window.h"
 #include "device/winsys/winsys.h"
 #include "platform/shell.h"
 #include "tests/program/known_device.h"
@@ -76,6 +78,30 @@ TEST_F(StartUp, MainWindowFillsTheVisibleDesktopLessTheInputPanel) {
     EXPECT_EQ(client.right - client.left, sip.rcVisibleDesktop.right - sip.rcVisibleDesktop.left);
     EXPECT_EQ(client.bottom - client.top,
               sip.rcVisibleDesktop.bottom - sip.rcVisibleDesktop.top - 26);
+  });
+  session_.Press(keys::F10).Tap("Close");
+  EXPECT_EQ(session_.RunProgram(), 1);
+}
+
+// The class and the window as the running program made them: redrawn on
+// any resize, a white ground, icon group 2 for both the class and the
+// window's small icon, and a window that only clips its children.
+TEST_F(StartUp, MainWindowClassAndIcons) {
+  session_.Then([] {
+    const HICON appIcon = LoadIcon(g_hInstance, MAKEINTRESOURCE(2));
+    ASSERT_NE(appIcon, nullptr);
+    EXPECT_NE(appIcon, LoadIcon(g_hInstance, MAKEINTRESOURCE(1)));
+    const dev::winsys::WindowClass* mainClass = dev::winsys::FindClass(u"PELMORA");
+    ASSERT_NE(mainClass, nullptr);
+    EXPECT_EQ(mainClass->style, 3u);
+    EXPECT_EQ(mainClass->proc, MainWindowProc);
+    EXPECT_EQ(mainClass->icon, appIcon);
+    EXPECT_EQ((HGDIOBJ)mainClass->background, GetStockObject(WHITE_BRUSH));
+    const dev::winsys::Window* window = dev::winsys::FindWindowRecord(g_hwndMain);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->smallIcon, appIcon);
+    EXPECT_EQ(window->style & ~WS_VISIBLE, (DWORD)WS_CLIPCHILDREN);
+    EXPECT_EQ(window->text, u"Pelmora");
   });
   session_.Press(keys::F10).Tap("Close");
   EXPECT_EQ(session_.RunProgram(), 1);

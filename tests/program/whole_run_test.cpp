@@ -15,7 +15,10 @@
 #include "device/core/tick_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
+#include "device/winsys/shell.h"
+#include "device/winsys/window.h"
 #include "platform/sockets.h"
+#include "res/resource.h"
 #include "report/report.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
@@ -303,13 +306,83 @@ TEST_F(WholeRun, AboutClosesTheSameByDoneOrCancel) {
                                                   [](Session& s) { s.Press(keys::Escape); }};
   for (const auto& close : closes) {
     Session run;
-    run.Snapshot("panel").Press(keys::F10).Tap("About Pelmora").Snapshot("about");
+    bool openAfterOtherCommands = false;
+    run.Snapshot("panel").Press(keys::F10).Tap("About Pelmora").Snapshot("about").Then([&] {
+      HWND about = dev::winsys::ActiveWindow();
+      const BOOL results = AboutDialogProc(about, WM_COMMAND, IDC_ABOUT_TEXT, 0) |
+                           AboutDialogProc(about, WM_COMMAND, 5, 0) |
+                           AboutDialogProc(about, WM_PAINT, 0, 0);
+      openAfterOtherCommands = results == FALSE && dev::winsys::ActiveWindow() == about;
+    });
     close(run);
     run.Snapshot("closed").Press(keys::F10).Tap("Close");
     EXPECT_EQ(run.RunProgram(), 1);
     EXPECT_EQ(Row(run.Shot("about"), 0).substr(0, 14), " About Pelmora");
     EXPECT_EQ(run.Shot("closed"), run.Shot("panel"));
+    EXPECT_TRUE(openAfterOtherCommands) << "other commands and messages give 0";
   }
+}
+
+// What the shell was asked for each dialog: 0x0D for the panel (Done
+// button, full screen, input panel down), 0x2D for the About and statistics
+// dialogs (and an empty menu bar).
+TEST_F(WholeRun, EachDialogIsFramedAsTheDeviceExpects) {
+  const auto flagsOf = [](HWND dialog) {
+    const dev::winsys::Window* record = dev::winsys::FindWindowRecord(dialog);
+    return record != nullptr ? record->shellFlags : 0xFFFFFFFFu;
+  };
+  DWORD panel = 0;
+  DWORD statistics = 0;
+  DWORD about = 0;
+  session_.Then([&] { panel = flagsOf(g_hwndPanel); })
+      .Tap("Stats...")
+      .Then([&] { statistics = flagsOf(dev::winsys::ActiveWindow()); })
+      .Press(keys::Escape)
+      .Press(keys::F10)
+      .Tap("About Pelmora")
+      .Then([&] { about = flagsOf(dev::winsys::ActiveWindow()); })
+      .Press(keys::Escape);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_EQ(panel, 0x0Du);
+  EXPECT_EQ(statistics, 0x2Du);
+  EXPECT_EQ(about, 0x2Du);
+}
+
+// The About text: nine lines joined by CR LF, no line end after the last,
+// and room for its terminator in the box's 512 units.
+TEST_F(WholeRun, AboutTextHasItsNineLines) {
+  std::u16string text;
+  session_.Press(keys::F10)
+      .Tap("About Pelmora")
+      .Then([&] {
+        WCHAR field[1024] = {};
+        GetDlgItemText(dev::winsys::ActiveWindow(), IDC_ABOUT_TEXT, field, 1024);
+        text = field;
+      })
+      .Press(keys::Escape);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_LT(text.size(), 512u);
+  std::vector<std::string> lines;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(u"\r\n", start);
+    lines.push_back(test::Narrow(text.substr(start, end - start)));
+    if (end == std::u16string::npos) break;
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 9u) << test::Narrow(text);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a lone line end in: " << line;
+  }
+  EXPECT_EQ(lines[0], "Pelmora version 1.0.0");
+  EXPECT_EQ(lines[1].back(), ',') << "the rights notice ends in a comma";
+  EXPECT_NE(lines[3].find(". 555-01"), std::string::npos) << "address, full stop, blank, phone";
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5].back(), ',');
+  EXPECT_EQ(lines[6].back(), '?');
+  EXPECT_EQ(lines[7], "");
+  EXPECT_FALSE(lines[8].empty());
 }
 
 // The heading has room for the longest host name the sockets library
@@ -421,7 +494,7 @@ const FailureCase kFailures[] = {
      "Stats...", "Memory allocation error\n", false, "WSACleanup"},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryPart, FailureMessages, ::testing::ValuesIn(kFailures),
+INSTANTIATE_TEST_SUITE_P(EveryFailure, FailureMessages, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WholeRun, FailureBoxesAsTheScreenShowsThem) {
