@@ -5,7 +5,6 @@
 #include "ui/ui.h"
 
 #define ABOUT_UNITS 512
-#define TITLE_UNITS 256
 
 static const WCHAR AboutText[] =
     u"Pelmora version 1.0.0\r\n"
@@ -21,9 +20,8 @@ static const WCHAR AboutText[] =
 void ShowAboutBox(void) {
   WCHAR text[ABOUT_UNITS];
   StringCchCopyW(text, ABOUT_UNITS, AboutText);
-  HRSRC found = FindResource(g_hInstance, IDD_ABOUT, MAKEINTRESOURCE(RT_DIALOG));
-  LPCDLGTEMPLATE about = (LPCDLGTEMPLATE)LoadResource(g_hInstance, found);
-  DialogBoxIndirectParam(g_hInstance, about, g_hwndMain, AboutDialogProc, (LPARAM)text);
+  DialogBoxIndirectParam(g_hInstance, LoadDialogTemplate(IDD_ABOUT), g_hwndMain, AboutDialogProc,
+                         (LPARAM)text);
 }
 
 static BOOL OnInitDialog(HWND dialog, LPCWSTR text) {

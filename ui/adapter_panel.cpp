@@ -8,9 +8,8 @@
 #include "ui/ui.h"
 
 void CreateAdapterPanel(HWND owner) {
-  HRSRC found = FindResource(g_hInstance, MAKEINTRESOURCE(IDD_PANEL), MAKEINTRESOURCE(RT_DIALOG));
-  LPCDLGTEMPLATE panel = (LPCDLGTEMPLATE)LoadResource(g_hInstance, found);
-  g_hwndPanel = CreateDialogIndirectParam(g_hInstance, panel, owner, AdapterPanelProc, 0);
+  g_hwndPanel = CreateDialogIndirectParam(
+      g_hInstance, LoadDialogTemplate(MAKEINTRESOURCE(IDD_PANEL)), owner, AdapterPanelProc, 0);
 }
 
 static int SelectedAdapter(HWND dialog) {
@@ -26,9 +25,9 @@ static BOOL OnInitDialog(HWND dialog) {
   return TRUE;
 }
 
+// The OK command ends the program as the menu's Close does.
 static BOOL OnQuit(void) {
-  ReleaseAdapterNames();
-  PostQuitMessage(0);
+  CloseProgram();
   return FALSE;
 }
 

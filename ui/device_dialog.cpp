@@ -1,11 +1,16 @@
 // Framing of a dialog on the device: its title in the shell's title bar,
 // full screen, Done button, input panel down and, for a secondary dialog,
 // an empty menu bar.
+#include "app/app.h"
 #include "platform/shell.h"
 #include "ui/ui.h"
 
-#define TITLE_UNITS 256
 #define PANEL_FRAMING (SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_SIPDOWN)
+
+LPCDLGTEMPLATE LoadDialogTemplate(LPCWSTR name) {
+  HRSRC found = FindResource(g_hInstance, name, MAKEINTRESOURCE(RT_DIALOG));
+  return (LPCDLGTEMPLATE)LoadResource(g_hInstance, found);
+}
 
 void InitDeviceDialog(HWND dialog, BOOL secondary) {
   WCHAR title[TITLE_UNITS];

@@ -33,10 +33,8 @@ void ShowReportDialog(HWND owner, LPCWSTR text, LPCWSTR title) {
   }
   g_reportTitle = title;
   CopyWithDeviceLineEnds(copy, text);
-  HRSRC found =
-      FindResource(g_hInstance, MAKEINTRESOURCE(IDD_STATISTICS), MAKEINTRESOURCE(RT_DIALOG));
-  LPCDLGTEMPLATE dialog = (LPCDLGTEMPLATE)LoadResource(g_hInstance, found);
-  DialogBoxIndirectParam(g_hInstance, dialog, owner, StatisticsDialogProc, (LPARAM)copy);
+  DialogBoxIndirectParam(g_hInstance, LoadDialogTemplate(MAKEINTRESOURCE(IDD_STATISTICS)), owner,
+                         StatisticsDialogProc, (LPARAM)copy);
   HeapFree(GetProcessHeap(), 0, copy);
 }
 

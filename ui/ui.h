@@ -4,8 +4,15 @@
 
 #include "platform/core.h"
 
+// Units of a title-bar text buffer.
+#define TITLE_UNITS 256
+
 // Title text of the statistics dialog; the dialog reads it as it opens.
 extern LPCWSTR g_reportTitle;
+
+// A dialog template of the program's own resources, by number or name. The
+// templates are part of the program, so the lookup is not checked.
+LPCDLGTEMPLATE LoadDialogTemplate(LPCWSTR name);
 
 void InitDeviceDialog(HWND dialog, BOOL secondary);
 void RestoreTitleText(HWND dialog);

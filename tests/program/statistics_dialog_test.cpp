@@ -98,14 +98,16 @@ TEST_F(StatisticsDialog, TitleWhileOpenAndPelmoraAfterOkOrCancel) {
       HWND dialog = GetParent(GetFocus());
       const BOOL results =
           StatisticsDialogProc(dialog, WM_COMMAND, MAKELONG(IDC_REPORT_TEXT, EN_SETFOCUS), 0) |
-          StatisticsDialogProc(dialog, WM_COMMAND, 5, 0) | StatisticsDialogProc(dialog, WM_PAINT, 0, 0);
+          StatisticsDialogProc(dialog, WM_COMMAND, 5, 0) |
+          StatisticsDialogProc(dialog, WM_PAINT, 0, 0);
       openAfterOtherCommands = results == FALSE && IsWindow(dialog) && FocusedText() == u"report";
     });
     c.close(session_);
     ShowReportDialog(nullptr, u"report", title);
     EXPECT_EQ(open.substr(0, 19), " Pelmora Statistics") << c.name;
     EXPECT_EQ(open.substr(open.size() - 2), "ok") << c.name;
-    EXPECT_TRUE(openAfterOtherCommands) << c.name << ": other commands and messages give 0 and leave it open";
+    EXPECT_TRUE(openAfterOtherCommands)
+        << c.name << ": other commands and messages give 0 and leave it open";
     EXPECT_EQ(TitleRow(), " Pelmora") << c.name;
     EXPECT_EQ(g_reportTitle, title) << c.name << ": the title pointer stays";
   }

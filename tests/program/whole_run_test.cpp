@@ -18,8 +18,8 @@
 #include "device/winsys/shell.h"
 #include "device/winsys/window.h"
 #include "platform/sockets.h"
-#include "res/resource.h"
 #include "report/report.h"
+#include "res/resource.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
 
