@@ -22,6 +22,11 @@ bool Readable(int fd) {
   return fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
+// A terminal that hung up without a SIGHUP reaching this process (it was
+// not the session leader's to receive) ends Pelmora as the signal would:
+// nothing more can be read, and polling it would spin.
+bool g_hungUp = false;
+
 // Sleeps until the keyboard, a signal or another instance has something.
 void Sleep() {
   pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
@@ -29,6 +34,7 @@ void Sleep() {
                   {core::instances::RequestDescriptor(), POLLIN, 0}};
   while (::poll(fds, fds[2].fd >= 0 ? 3 : 2, -1) < 0 && errno == EINTR) {
   }
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) g_hungUp = true;
 }
 
 }  // namespace
@@ -43,7 +49,7 @@ InputEvent WaitInput() {
   term::Painter* painter = session ? session->painter() : nullptr;
   if (!painter) return Stop{};
   for (;;) {
-    if (term::signals::StopRequested()) return Stop{};
+    if (term::signals::StopRequested() || g_hungUp) return Stop{};
     if (term::signals::TakeResize()) {
       session->Resize();
       return Redraw{};

@@ -119,6 +119,7 @@ bool TerminalSession::Open() {
   Palette palette = ChoosePalette(has_colors() && tigetnum("colors") >= 8, std::getenv("NO_COLOR"));
   if (palette == Palette::Colour) {
     start_color();
+    use_default_colors();  // around a centred screen, the terminal's own colours
     InitColourPairs();
   }
   bool mouseOn = mousemask(kMouseEvents, nullptr) != 0;

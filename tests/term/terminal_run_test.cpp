@@ -1,8 +1,11 @@
 // Pelmora in tmux, read back with capture-pane, as a person would use it:
 // on the simulated device, and the real binary in a network namespace of
 // the test's own (veth on 198.18.0.0/15).
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -418,5 +421,55 @@ TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Pelmora, HostileText, ::testing::Values(kBinaries[0]),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The terminal hangs up and no SIGHUP reaches Pelmora (here the terminal
+// is not its controlling one, as after its session's leader went away):
+// Pelmora must end by itself, not spin on a dead terminal.
+TEST(TerminalHangUp, EndsPelmoraEvenWithoutASighup) {
+  char runtime[] = "/tmp/pelmora-term-hangup-XXXXXX";
+  ASSERT_NE(::mkdtemp(runtime), nullptr);
+  winsize size{24, 80, 0, 0};
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  pid_t pelmora = ::fork();
+  if (pelmora == 0) {
+    ::setsid();  // a session without a controlling terminal
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, fd);
+    ::close(master);
+    ::setenv("TERM", "xterm-256color", 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    ::execl(PELMORA_ON_SIM, PELMORA_ON_SIM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pelmora, 0);
+  ::close(slave);
+  std::string output;
+  while (output.find("Renew") == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << output;
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    output.append(buffer, static_cast<size_t>(n));
+  }
+
+  ::close(master);
+  bool ended = false;
+  for (int i = 0; i < 250 && !ended; ++i) {
+    ended = ::waitpid(pelmora, nullptr, WNOHANG) == pelmora;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ended) << "Pelmora still runs on a terminal that hung up";
+  if (!ended) {
+    ::kill(pelmora, SIGKILL);
+    ::waitpid(pelmora, nullptr, 0);
+  }
+  EXPECT_TRUE(fs::is_empty(std::string(runtime) + "/pelmora")) << "it ended normally";
+  fs::remove_all(runtime);
+}
 
 }  // namespace
