@@ -412,7 +412,8 @@ struct FailureCase {
   const char* action;             // the button tapped, or "" for start-up
   const char* text;
   bool ownedByPanel;
-  const char* expectedCall;  // a call the run must have made after the box, or ""
+  const char* expectedCall;     // a call the run must have made after the box, or ""
+  const char* absentCall = "";  // a call the run must not have made, or ""
 };
 
 class FailureMessages : public WholeRun, public ::testing::WithParamInterface<FailureCase> {};
@@ -448,6 +449,10 @@ TEST_P(FailureMessages, ShownOnceThenTheProgramGoesOn) {
     const auto& calls = TheNetwork().Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), c.expectedCall), calls.end()) << c.expectedCall;
   }
+  if (*c.absentCall) {
+    const auto& calls = TheNetwork().Calls();
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), c.absentCall), calls.end()) << c.absentCall;
+  }
   EXPECT_EQ(TheNetwork().OpenSocketSessions(), 0);
 }
 
@@ -480,7 +485,7 @@ const FailureCase kFailures[] = {
     {"InterfacesFill", [] { TheNetwork().forcedInterfaceInfo.fill = 0xFFFFFFFF; }, nullptr, "Renew",
      "GetInterfaceInfo failed with error -1\n", true, "GetAdaptersInfo fill"},
     {"SocketsStartup", [] { TheNetwork().startupResult = WSASYSNOTREADY; }, nullptr, "Stats...",
-     "Could not load Windows Sockets DLL.", false, ""},
+     "Could not load Windows Sockets DLL.", false, "", "gethostname"},
     {"HostName", [] { TheNetwork().hostNameResult = SOCKET_ERROR; }, nullptr, "Stats...",
      "Could not get IP address!", false, "WSACleanup"},
     {"HostLookup", [] { TheNetwork().hostAddresses.reset(); }, nullptr, "Stats...",
@@ -488,7 +493,7 @@ const FailureCase kFailures[] = {
     {"HostWithoutAddress", [] { TheNetwork().hostAddresses = std::vector<std::string>{}; }, nullptr,
      "Stats...", "Could not get IP address!", false, "WSACleanup"},
     {"ReportMemory", nullptr, [] { heap::FailWhen([](size_t bytes) { return bytes == 60000; }); },
-     "Stats...", "Memory allocation error\n", false, "WSACleanup"},
+     "Stats...", "Memory allocation error\n", false, "WSACleanup", "GetNetworkParams size"},
     {"DisplayCopyMemory", nullptr,
      [] { heap::FailWhen([](size_t bytes) { return bytes > 3000 && bytes != 60000; }); },
      "Stats...", "Memory allocation error\n", false, "WSACleanup"},
