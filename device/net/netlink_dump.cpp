@@ -1,5 +1,7 @@
 #include "device/net/netlink_dump.h"
 
+#include "device/net/netlink_walk.h"
+
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
@@ -44,7 +46,7 @@ void BuildRequest(char* buf, DumpRequest request, uint32_t seq) {
 // Checks one read of replies.
 Outcome CheckChunk(const unsigned char* data, int len, uint32_t seq, uint32_t port) {
   const auto* nlh = reinterpret_cast<const nlmsghdr*>(data);
-  while (mnl_nlmsg_ok(nlh, len)) {
+  while (WholeMessage(nlh, len)) {
     if (!mnl_nlmsg_seq_ok(nlh, seq) || !mnl_nlmsg_portid_ok(nlh, port)) return Outcome::kFailed;
     if (nlh->nlmsg_flags & NLM_F_DUMP_INTR) return Outcome::kInterrupted;
     if (nlh->nlmsg_type == NLMSG_ERROR) return Outcome::kFailed;

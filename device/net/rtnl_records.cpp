@@ -1,5 +1,7 @@
 #include "device/net/rtnl_records.h"
 
+#include "device/net/netlink_walk.h"
+
 #include <libmnl/libmnl.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
@@ -36,7 +38,7 @@ void EachMessage(std::span<const unsigned char> messages, uint16_t type, Fn fn) 
   const auto* nlh = reinterpret_cast<const nlmsghdr*>(messages.data());
   // A buffer that does not start on a message boundary holds nothing usable.
   if (reinterpret_cast<uintptr_t>(nlh) % alignof(nlmsghdr) != 0) return;
-  while (mnl_nlmsg_ok(nlh, len)) {
+  while (WholeMessage(nlh, len)) {
     if (nlh->nlmsg_type == type && mnl_nlmsg_get_payload_len(nlh) >= sizeof(HeaderT)) fn(nlh);
     nlh = mnl_nlmsg_next(nlh, &len);
   }

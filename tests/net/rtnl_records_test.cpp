@@ -165,5 +165,29 @@ TEST(RtnlRecords, CutOrForeignBytesGiveNothing) {
   EXPECT_TRUE(ParseRoutes(whole).empty());
 }
 
+TEST(RtnlRecords, ALengthOfAllOnesEndsTheWalk) {
+  // Found by fuzzing: libmnl alone would step by 0 bytes forever.
+  alignas(8) unsigned char bytes[16] = {0xff, 0xff, 0xff, 0xff, 0x2c, 0, 0, 0, 0, 0x60, 0x20, 0xae, 0, 1, 0x58, 0xbc};
+  EXPECT_TRUE(ParseLinks(bytes).empty());
+  EXPECT_TRUE(ParseAddresses(bytes).empty());
+  EXPECT_TRUE(ParseRoutes(bytes).empty());
+}
+
+TEST(RtnlRecords, AttributesNeverReachIntoTheLastMessagesPadding) {
+  // Found by fuzzing: a last message of unaligned length whose attribute
+  // walk would read the padding past the buffer's end.
+  Dump d;
+  rtmsg r{};
+  r.rtm_family = AF_INET;
+  r.rtm_table = RT_TABLE_MAIN;
+  nlmsghdr* m = d.Add(RTM_NEWROUTE, r);
+  mnl_attr_put_u32(m, RTA_OIF, 2);
+  d.Close();
+  auto bytes = d.Bytes();
+  std::vector<unsigned char> cut(bytes.begin(), bytes.end() - 2);
+  reinterpret_cast<nlmsghdr*>(cut.data())->nlmsg_len -= 2;
+  EXPECT_TRUE(ParseRoutes(cut).empty());
+}
+
 }  // namespace
 }  // namespace dev::net

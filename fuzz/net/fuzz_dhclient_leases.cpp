@@ -1,0 +1,10 @@
+// ISC dhclient's leases file.
+#include <cstddef>
+#include <cstdint>
+
+#include "device/net/lease_formats.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  dev::net::ParseDhclientLeases({reinterpret_cast<const char*>(data), size});
+  return 0;
+}

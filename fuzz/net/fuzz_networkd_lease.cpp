@@ -1,0 +1,10 @@
+// systemd-networkd's lease file.
+#include <cstddef>
+#include <cstdint>
+
+#include "device/net/lease_formats.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  dev::net::ParseNetworkdLease({reinterpret_cast<const char*>(data), size}, 1'800'000'000);
+  return 0;
+}

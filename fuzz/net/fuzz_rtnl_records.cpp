@@ -1,0 +1,15 @@
+// Netlink dump replies read as links, IPv4 addresses and IPv4 routes, in an
+// aligned copy as the receive buffer would hold them.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "device/net/rtnl_records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<unsigned char> messages(data, data + size);
+  dev::net::ParseLinks(messages);
+  dev::net::ParseAddresses(messages);
+  dev::net::ParseRoutes(messages);
+  return 0;
+}
