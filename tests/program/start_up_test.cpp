@@ -107,6 +107,37 @@ TEST_F(StartUp, MainWindowClassAndIcons) {
   EXPECT_EQ(session_.RunProgram(), 1);
 }
 
+// The exit code of a normal end is 1, whatever the quit message carries.
+TEST_F(StartUp, QuitValueIsNotTheExitCode) {
+  session_.Then([] { PostQuitMessage(7); }).Press(keys::Home);
+  EXPECT_EQ(session_.RunProgram(), 1);
+}
+
+// The main window's creation only posts WM_CREATEPANEL: the panel comes
+// once the message loop runs. A class of the test's own, registered before
+// a start with a previous instance, watches the main procedure.
+bool g_panelRightAfterCreate = true;
+
+LRESULT CALLBACK WatchedMainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = MainWindowProc(window, message, wParam, lParam);
+  if (message == WM_CREATE) g_panelRightAfterCreate = g_hwndPanel != nullptr;
+  return result;
+}
+
+TEST_F(StartUp, PanelComesFromThePostedMessageOnceTheLoopRuns) {
+  WNDCLASS wc = {};
+  wc.lpfnWndProc = WatchedMainWindowProc;
+  wc.lpszClassName = u"PELMORA";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND panelWhileRunning = nullptr;
+  session_.Then([&] { panelWhileRunning = g_hwndPanel; }).Press(keys::F10).Tap("Close");
+  HINSTANCE module = dev::winsys::ModuleHandle(ProgramResources);
+  WCHAR commandLine[] = u"";
+  EXPECT_EQ(WinMain(module, module, commandLine, SW_SHOW), 1);
+  EXPECT_FALSE(g_panelRightAfterCreate);
+  EXPECT_NE(panelWhileRunning, nullptr);
+}
+
 // Without its menu-bar resource the bar cannot be made: the box says so
 // before the main window shows, and the program runs on without a menu.
 TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
@@ -118,7 +149,14 @@ TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
   const RESOURCETABLE withoutMenuBar = {entries.data(), static_cast<UINT>(entries.size())};
   // The panel, created while the box is up, comes over it; the run is then
   // ended from outside.
-  session_.Snapshot("without-menu-bar").Stop();
+  bool mainShownDuringBox = true;
+  session_
+      .Then([&] {
+        const dev::winsys::Window* window = dev::winsys::FindWindowRecord(g_hwndMain);
+        mainShownDuringBox = window == nullptr || window->Visible();
+      })
+      .Snapshot("without-menu-bar")
+      .Stop();
   WCHAR commandLine[] = u"";
   EXPECT_EQ(WinMain(dev::winsys::ModuleHandle(withoutMenuBar), nullptr, commandLine, SW_SHOW), 1);
   EXPECT_TRUE(session_.Finished());
@@ -129,6 +167,7 @@ TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
   EXPECT_EQ(box.style, 0u);
   EXPECT_EQ(box.owner, g_hwndMain);
   EXPECT_EQ(g_hwndMenuBar, nullptr);
+  EXPECT_FALSE(mainShownDuringBox) << "the box comes before the main window is shown";
   EXPECT_NE(g_hwndPanel, nullptr) << "start-up went on to the panel";
   const std::string screen = session_.Shot("without-menu-bar");
   EXPECT_NE(screen.find("Oribel Fast Ethernet"), std::string::npos) << screen;
