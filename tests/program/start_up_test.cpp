@@ -9,6 +9,7 @@
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
 #include "device/winsys/classes.h"
+#include "device/winsys/shell.h"
 #include "device/winsys/window.h"
 #include "device/winsys/winsys.h"
 #include "platform/shell.h"
@@ -46,10 +47,16 @@ class StartUp : public ::testing::Test {
 
 TEST_F(StartUp, AnotherInstanceIsBroughtForwardAndTheRunEndsWithZero) {
   RegisterOtherClass();
-  HWND running = CreateWindowEx(0, u"PELMORA", u"Pelmora", 0, 0, 0, 10, 10, nullptr, nullptr,
-                                nullptr, nullptr);
+  HWND running = CreateWindowEx(0, u"PELMORA", u"Pelmora", WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
   ASSERT_NE(running, nullptr);
+  // Another window stands above it until the new start brings it forward.
+  HWND above = CreateWindowEx(0, u"STATIC", u"above", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  ASSERT_NE(above, nullptr);
+  ASSERT_EQ(dev::winsys::ActiveWindow(), above);
   EXPECT_EQ(session_.RunProgram(), 0);
+  EXPECT_EQ(dev::winsys::ActiveWindow(), running);
   EXPECT_EQ(FindWindow(u"PELMORA", nullptr), running);
   EXPECT_TRUE(TheNetwork().Calls().empty()) << "no panel was opened";
 }
