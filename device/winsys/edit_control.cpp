@@ -2,8 +2,10 @@
 // text from the start and scrolls sideways with the caret keys; a
 // multi-line field splits its text at CR LF (or LF), never wraps, and
 // scrolls with the arrows, PageUp/PageDown, Home/End and the wheel, with a
-// scroll bar for each of WS_VSCROLL and WS_HSCROLL. A field with a border
-// shows its extent.
+// scroll bar for each of WS_VSCROLL and WS_HSCROLL. A multi-line field
+// expands tabs to the terminal's stops (every 8 columns), as reports align
+// their columns with them; a single-line field shows them as the control
+// characters they are. A field with a border shows its extent.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -19,7 +21,33 @@ struct EditState {
   int firstColumn = 0;
 };
 
+constexpr size_t kTabStop = 8;
+
 bool MultiLine(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
+
+// The second half of a surrogate pair, drawn in the cell of the first.
+bool JoinsPrevious(std::u16string_view line, size_t i) {
+  return i > 0 && line[i - 1] >= 0xD800 && line[i - 1] <= 0xDBFF && line[i] >= 0xDC00 && line[i] <= 0xDFFF;
+}
+
+// Tabs as blanks up to the next stop; columns are counted as drawn, a
+// surrogate pair taking one.
+std::u16string ExpandTabs(std::u16string line) {
+  if (line.find(u'\t') == std::u16string::npos) return line;
+  std::u16string out;
+  size_t column = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == u'\t') {
+      size_t blanks = kTabStop - column % kTabStop;
+      out.append(blanks, u' ');
+      column += blanks;
+      continue;
+    }
+    out += line[i];
+    if (!JoinsPrevious(line, i)) ++column;
+  }
+  return out;
+}
 
 std::vector<std::u16string> SplitLines(const std::u16string& text, bool multiLine) {
   if (!multiLine) return {text};
@@ -30,7 +58,7 @@ std::vector<std::u16string> SplitLines(const std::u16string& text, bool multiLin
     std::u16string line =
         text.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
     if (end != std::u16string::npos && !line.empty() && line.back() == u'\r') line.pop_back();
-    lines.push_back(std::move(line));
+    lines.push_back(ExpandTabs(std::move(line)));
     if (end == std::u16string::npos) break;
     start = end + 1;
   }

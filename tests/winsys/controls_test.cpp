@@ -209,6 +209,47 @@ TEST_F(WinsysTest, AReportFieldSplitsAtLineEndsScrollsSidewaysAndShowsItsBar) {
   EXPECT_NE(right.find("--end"), std::string::npos) << right;
 }
 
+struct TabCase {
+  std::u16string line;
+  std::string drawn;  // the field's first row
+};
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.drawn; }
+
+class ReportTabs : public WinsysTest, public ::testing::WithParamInterface<TabCase> {};
+
+// The report field: column 2, row 6, 49 columns of text beside its bar.
+TEST_P(ReportTabs, StopEveryEightColumns) {
+  HWND dlg = Dialog();
+  SetDlgItemText(dlg, kReport, (GetParam().line + u"\r\nnext").c_str());
+  dev::winsys::Canvas frame = dev::winsys::ComposeFrame();
+  std::string row = CellText(frame, 2, 6, 49);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  EXPECT_EQ(row, GetParam().drawn);
+  EXPECT_EQ(CellText(frame, 2, 7, 4), "next");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportTabs,
+    ::testing::Values(TabCase{u"  Host Name:\thandheld", "  Host Name:    handheld"},
+                      TabCase{u"  ---\t\t---", "  ---           ---"},
+                      TabCase{u"12345678\tx", "12345678        x"},
+                      TabCase{u"\tx\ty", "        x       y"},
+                      TabCase{u"\U0001F600\tx", "\U0001F600       x"},
+                      // Other control characters stay placeholders here too.
+                      TabCase{u"a\x01" u"b\x1b" u"c", "a·b·c"}));
+
+TEST_F(WinsysTest, AReportFieldScrollsAcrossTheExpandedWidthOfItsTabs) {
+  HWND dlg = Dialog();
+  // Seven tabs and three letters: 59 columns, 10 more than the field shows.
+  SetDlgItemText(dlg, kReport, u"\t\t\t\t\t\t\tend");
+  SetFocus(GetDlgItem(dlg, kReport));
+  for (int i = 0; i < 12; ++i) session.Press(keys::Right);
+  session.Snapshot("right").Press(keys::Escape);
+  RunLoop(dlg);
+  std::string right = session.Shot("right");
+  EXPECT_NE(right.find("\n  " + std::string(46, ' ') + "end█"), std::string::npos) << right;
+}
+
 TEST_F(WinsysTest, ASingleLineFieldShowsItsTextFromTheStart) {
   HWND dlg = Dialog();
   SetDlgItemText(dlg, kField, u"Monday, 07 December 2026 10:15:00");
