@@ -1,6 +1,6 @@
-// Framing of a dialog on the device: its title in the shell's title bar,
-// full screen, Done button, input panel down and, for a secondary dialog,
-// an empty menu bar.
+// What every dialog of the program shares: its template, and its framing on
+// the device (its title in the shell's title bar, full screen, Done button,
+// input panel down and, for a secondary dialog, an empty menu bar).
 #include "app/app.h"
 #include "platform/shell.h"
 #include "ui/ui.h"
