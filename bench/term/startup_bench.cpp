@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -106,18 +107,37 @@ void PelmoraFirstFrame(benchmark::State& state) {
   if (!::mkdtemp(runtime)) return state.SkipWithError("no run-time directory");
   std::string xdg = std::string("XDG_RUNTIME_DIR=") + runtime;
   long peak = 0;
+  std::vector<std::string> environment = {xdg, "TERM=xterm-256color"};
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+      environment.push_back(*e);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   for (auto _ : state) {
     winsize size{24, 80, 0, 0};
-    int master = -1;
+    int master = -1, slave = -1;
+    char terminal[64];
+    if (::openpty(&master, &slave, terminal, nullptr, &size) != 0)
+      return state.SkipWithError("openpty failed");
+    ::close(slave);
+    // Started the way ip and netstat are (posix_spawn), in a session of its
+    // own whose controlling terminal is the new one.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+    char* argv[] = {const_cast<char*>(PELMORA_BINARY), nullptr};
+    pid_t child = 0;
     auto start = Clock::now();
-    pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child == 0) {
-      ::setenv("TERM", "xterm-256color", 1);
-      ::putenv(xdg.data());
-      ::execl(PELMORA_BINARY, PELMORA_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (child < 0) return state.SkipWithError("forkpty failed");
+    int spawned = posix_spawn(&child, PELMORA_BINARY, &actions, &attributes, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return state.SkipWithError("posix_spawn failed");
     std::string output;
     bool complete = false;
     while (!complete) {
