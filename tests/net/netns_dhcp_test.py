@@ -117,6 +117,47 @@ class StaticLinks(unittest.TestCase):
             lab.close()
 
 
+class OtherLeaseSources(unittest.TestCase):
+    """systemd-networkd's lease file and NetworkManager's bus, each holding
+    the lease of an address set by hand."""
+
+    def test_networkd_lease_file(self):
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.120/24", "dev", "eth0")
+            index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
+            lab.inside("mkdir", "-p", "/run/systemd/netif/leases")
+            lab.write_inside(f"/run/systemd/netif/leases/{index}",
+                             "# This is private data. Do not parse.\nADDRESS=198.18.0.120\n"
+                             "SERVER_ADDRESS=198.18.0.1\nLIFETIME=3600\n")
+            written = int(lab.inside("stat", "-c", "%Y", f"/run/systemd/netif/leases/{index}").stdout)
+            a = lab.adapter()
+            self.assertEqual((a["dhcp"], a["server"], a["obtained"], a["expires"]),
+                             (1, netns_lab.SERVER, written, written + 3600))
+            # A lease for an address the link no longer has is passed over.
+            lab.inside("ip", "addr", "del", "198.18.0.120/24", "dev", "eth0")
+            lab.inside("ip", "addr", "add", "198.18.0.121/24", "dev", "eth0")
+            self.assertEqual(lab.adapter()["dhcp"], 0)
+        finally:
+            lab.close()
+
+    def test_networkmanager_on_the_bus(self):
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.130/24", "dev", "eth0")
+            address = lab.start_private_bus()
+            expiry = int(time.time()) + 1800
+            lab.start_networkmanager_standin(address, "eth0", {
+                "ip_address": "198.18.0.130", "dhcp_server_identifier": netns_lab.SERVER,
+                "netbios_name_servers": " ".join(netns_lab.WINS), "dhcp_lease_time": "3600",
+                "expiry": str(expiry)})
+            a = lab.adapter(env={"DBUS_SYSTEM_BUS_ADDRESS": address})
+            self.assertEqual((a["dhcp"], a["server"], a["wins"], a["obtained"], a["expires"]),
+                             (1, netns_lab.SERVER, netns_lab.WINS, expiry - 3600, expiry))
+        finally:
+            lab.close()
+
+
 class HostParameters(unittest.TestCase):
     def test_resolver_and_stub(self):
         lab = Lab(PROBE)

@@ -86,9 +86,11 @@ class Lab:
         if self.holder.stdout.readline().strip() != "ready":
             raise RuntimeError("client namespace could not be set up")
 
-    def inside(self, *args, check=True, user=None):
+    def inside(self, *args, check=True, user=None, env=None):
         """Runs a command in the client's network and mount namespaces."""
         cmd = ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "--"]
+        if env:
+            cmd += ["env"] + [f"{k}={v}" for k, v in env.items()]
         if user:
             cmd += ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
         return run(*cmd, *args, check=check)
@@ -96,12 +98,12 @@ class Lab:
     def write_inside(self, path, text):
         self.inside("sh", "-c", f"cat > {path} <<'PELMORA_EOF'\n{text}PELMORA_EOF\n")
 
-    def probe_json(self, *args, user=None):
-        out = self.inside(self.probe, *args, user=user)
+    def probe_json(self, *args, user=None, env=None):
+        out = self.inside(self.probe, *args, user=user, env=env)
         return json.loads(out.stdout)
 
-    def adapter(self, name="eth0"):
-        for a in self.probe_json("adapters"):
+    def adapter(self, name="eth0", env=None):
+        for a in self.probe_json("adapters", env=env):
             if a["name"] == name:
                 return a
         return None
@@ -123,6 +125,24 @@ class Lab:
     def start_dhclient(self):
         self.inside("dhclient", "-1", "-sf", f"{HERE}/dhclient-address-only", "-cf", "/dev/null",
                     "-lf", "/var/lib/dhcp/dhclient.eth0.leases", "-pf", "/run/dhclient.eth0.pid", "eth0")
+
+    def start_private_bus(self):
+        """A bus of the lab's own; its address, for DBUS_SYSTEM_BUS_ADDRESS."""
+        address = f"unix:path={self.tmp}/bus"
+        self.procs.append(subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.wait_for(lambda: os.path.exists(f"{self.tmp}/bus"), 10)
+        return address
+
+    def start_networkmanager_standin(self, address, interface, options):
+        # Debian's own interpreter, where python3-dbus and python3-gi live.
+        standin = subprocess.Popen(
+            ["/usr/bin/python3", f"{HERE}/networkmanager_standin.py", interface, json.dumps(options)],
+            env={"DBUS_SYSTEM_BUS_ADDRESS": address, "PATH": "/usr/bin:/bin"}, stdout=subprocess.PIPE, text=True)
+        self.procs.append(standin)
+        if standin.stdout.readline().strip() != "ready":
+            raise RuntimeError("NetworkManager stand-in did not start")
 
     def wait_for(self, predicate, seconds=20):
         deadline = time.time() + seconds
