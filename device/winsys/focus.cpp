@@ -1,5 +1,6 @@
 #include "device/winsys/focus.h"
 
+#include "device/winsys/modal.h"
 #include "device/winsys/window.h"
 
 namespace dev::winsys {
@@ -26,6 +27,12 @@ HWND SetFocus(HWND hWnd) {
   HWND old = GetFocus();
   if (hWnd && !FindWindowRecord(hWnd)) return nullptr;
   if (hWnd == old) return old;
+  // Beneath a running modal window the focus cannot go; the dialog keeps
+  // the control for when it is on top again.
+  if (hWnd && BelowModal(TopLevelOf(hWnd))) {
+    Remember(hWnd);
+    return nullptr;
+  }
   g_focus = hWnd;
   if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
   if (hWnd && g_focus == hWnd && FindWindowRecord(hWnd)) {

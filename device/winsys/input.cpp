@@ -6,6 +6,7 @@
 #include "device/winsys/frame.h"
 #include "device/winsys/menu_bar.h"
 #include "device/winsys/message_queue.h"
+#include "device/winsys/modal.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/system_classes.h"
@@ -75,6 +76,10 @@ void OnKey(const screen::Key& key) {
   PostKey(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, s.virtualKey, s.ch, mods);
 }
 
+// What a tap or the wheel may reach: nothing disabled, nothing beneath a
+// running modal window.
+bool Reachable(HWND hit) { return hit && EnabledWithParents(hit) && !BelowModal(TopLevelOf(hit)); }
+
 LPARAM Position(int column, int row) {
   return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(column, row)));
 }
@@ -95,7 +100,7 @@ void OnTap(const screen::Tap& tap) {
   }
   if (tap.row == kScreenRows - 1) return MenuBarTap(tap.column);
   HWND hit = WindowAt(tap.column, tap.row);
-  if (!hit || !EnabledWithParents(hit)) return;
+  if (!Reachable(hit)) return;
   CellRect r = ScreenRect(*FindWindowRecord(hit));
   PostMessage(hit, WM_LBUTTONDOWN, 0, Position(tap.column - r.column, tap.row - r.row));
 }
@@ -103,7 +108,7 @@ void OnTap(const screen::Tap& tap) {
 void OnWheel(const screen::Wheel& wheel) {
   if (MenuOpen() || CurrentPopup()) return;
   HWND hit = WindowAt(wheel.column, wheel.row);
-  if (!hit || !EnabledWithParents(hit)) return;
+  if (!Reachable(hit)) return;
   // As on the device: a positive delta (120 a notch) scrolls up.
   auto delta = static_cast<WORD>(static_cast<short>(-wheel.lines * 120));
   CellRect r = ScreenRect(*FindWindowRecord(hit));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/winsys/modal.h"
 #include "device/winsys/resources.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/system_classes.h"
@@ -46,12 +47,15 @@ State& state() {
   return s;
 }
 
-// The bar the shell shows: the latest one whose windows are alive.
+// The bar the shell shows: the latest one whose windows are alive; none
+// while its window lies beneath a running modal one, whose commands it
+// would send past that window.
 const MenuBar* ShownBar() {
   if (MenuBarEmptied()) return nullptr;
   auto& bars = state().bars;
   for (auto it = bars.rbegin(); it != bars.rend(); ++it)
-    if (FindWindowRecord(it->bar) && FindWindowRecord(it->parent)) return &*it;
+    if (FindWindowRecord(it->bar) && FindWindowRecord(it->parent))
+      return BelowModal(TopLevelOf(it->parent)) ? nullptr : &*it;
   return nullptr;
 }
 

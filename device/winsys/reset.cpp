@@ -4,6 +4,7 @@
 #include "device/winsys/frame.h"
 #include "device/winsys/menu_bar.h"
 #include "device/winsys/message_queue.h"
+#include "device/winsys/modal.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/windows.h"
@@ -16,6 +17,7 @@ void ResetForTest() {
   // a session that has ended.
   ResetWindows();
   ForgetFocus();
+  ResetModal();
   ResetPopup();
   ResetMenuBars();
   ResetClasses();

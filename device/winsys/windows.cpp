@@ -8,6 +8,7 @@
 #include "device/winsys/classes.h"
 #include "device/winsys/focus.h"
 #include "device/winsys/frame.h"
+#include "device/winsys/modal.h"
 #include "device/winsys/popup.h"
 
 namespace dev::winsys {
@@ -46,7 +47,10 @@ HWND CreateWindowRecord(NewWindow spec) {
     window->owner = parent ? parent->handle : nullptr;
   }
   HWND handle = AddWindow(std::move(window)).handle;
-  if (parent && FindWindowRecord(handle)->IsChild()) parent->children.push_back(handle);
+  if (FindWindowRecord(handle)->IsChild())
+    parent->children.push_back(handle);
+  else
+    Raise(handle);
   if (SendMessage(handle, WM_CREATE, 0, spec.createParam) == -1) {
     DestroyWindow(handle);
     return nullptr;

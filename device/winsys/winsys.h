@@ -10,6 +10,7 @@
 //                  is empty: frame (compose, present) and input (keys to the
 //                  focus, taps and the wheel to what is drawn there)
 //   dialog         templates to windows in cells; modal_loop, dialog_keys
+//   modal          running modal windows stay on top with the keys
 //   controls       edit_control, combo_box, push_button, static_text
 //   shell          title bar, framing, Done button; menu_bar; message_box
 //   popup          an open drop-down list above everything
