@@ -42,6 +42,21 @@ bool TakesFocus(const Window& w) { return w.Visible() && w.Enabled(); }
 
 }  // namespace
 
+bool CanTakeFocus(HWND window) { return ShownOnScreen(window) && EnabledWithParents(window); }
+
+HWND NextTabStop(HWND dialog, HWND from, bool backwards) {
+  Window* d = FindWindowRecord(dialog);
+  if (!d) return nullptr;
+  std::vector<HWND> order = d->children;
+  if (backwards) std::reverse(order.begin(), order.end());
+  auto at = std::find(order.begin(), order.end(), from);
+  // Round the end: the controls after from, then those before it.
+  if (at != order.end()) std::rotate(order.begin(), at + 1, order.end());
+  for (HWND c : order)
+    if (Window* w = FindWindowRecord(c); w && c != from && TakesFocus(*w) && (w->style & WS_TABSTOP)) return c;
+  return nullptr;
+}
+
 HWND FirstFocusControl(HWND dialog) {
   Window* d = FindWindowRecord(dialog);
   if (!d) return nullptr;
@@ -100,8 +115,8 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     case WM_CLOSE: PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0); return 0;
     case WM_SETFOCUS: {
       w = FindWindowRecord(hwnd);
-      HWND back = w && w->dialog && FindWindowRecord(w->dialog->lastFocus) ? w->dialog->lastFocus
-                                                                           : FirstFocusControl(hwnd);
+      HWND last = w && w->dialog ? w->dialog->lastFocus : nullptr;
+      HWND back = WithinWindow(last, hwnd) && CanTakeFocus(last) ? last : FirstFocusControl(hwnd);
       if (back) SetFocus(back);
       return 0;
     }

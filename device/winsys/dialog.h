@@ -51,4 +51,12 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 // control with a tab stop, else the first visible one; null when none.
 HWND FirstFocusControl(HWND dialog);
 
+// The visible, enabled control with a tab stop that follows (or precedes)
+// from in the dialog's order, round the end; never from itself. From the
+// first (or last) when from is not a control of the dialog; null when none.
+HWND NextTabStop(HWND dialog, HWND from, bool backwards);
+
+// True when the window is shown and enabled, with all its parents.
+bool CanTakeFocus(HWND window);
+
 }  // namespace dev::winsys

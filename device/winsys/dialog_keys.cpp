@@ -1,31 +1,14 @@
 // The dialog manager's keys: Tab and Shift+Tab between the controls with a
 // tab stop, Enter to the focused push button or else OK, Esc as cancel;
 // every other message of the dialog goes to its window as it is.
-#include <vector>
-
 #include "device/winsys/dialog.h"
 #include "device/winsys/system_classes.h"
 
 namespace dev::winsys {
 namespace {
 
-std::vector<HWND> TabStops(HWND dialog) {
-  std::vector<HWND> stops;
-  for (HWND c : FindWindowRecord(dialog)->children)
-    if (Window* w = FindWindowRecord(c); w && w->Visible() && w->Enabled() && (w->style & WS_TABSTOP))
-      stops.push_back(c);
-  return stops;
-}
-
 void MoveFocus(HWND dialog, HWND focus, bool backwards) {
-  std::vector<HWND> stops = TabStops(dialog);
-  if (stops.empty()) return;
-  int n = static_cast<int>(stops.size());
-  int at = -1;
-  for (int i = 0; i < n; ++i)
-    if (stops[static_cast<size_t>(i)] == focus) at = i;
-  int next = backwards ? (at <= 0 ? n - 1 : at - 1) : (at + 1) % n;
-  SetFocus(stops[static_cast<size_t>(next)]);
+  if (HWND next = NextTabStop(dialog, focus, backwards)) SetFocus(next);
 }
 
 void Command(HWND dialog, WORD id) {

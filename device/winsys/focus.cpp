@@ -1,5 +1,6 @@
 #include "device/winsys/focus.h"
 
+#include "device/winsys/dialog.h"
 #include "device/winsys/modal.h"
 #include "device/winsys/window.h"
 
@@ -16,6 +17,15 @@ void Remember(HWND control) {
 }  // namespace
 
 void ForgetFocus() { g_focus = nullptr; }
+
+void MoveFocusOff(HWND control) {
+  Window* w = FindWindowRecord(control);
+  if (!w || !w->IsChild() || !WithinWindow(GetFocus(), control)) return;
+  HWND dialog = w->parent;
+  HWND next = NextTabStop(dialog, control, false);
+  if (!next) next = FirstFocusControl(dialog);  // no tab stop left
+  SetFocus(next ? next : dialog);
+}
 
 }  // namespace dev::winsys
 

@@ -11,7 +11,7 @@ namespace {
 // to the window that now is.
 void GiveFocusBack(HWND savedFocus) {
   HWND active = ActiveWindow();
-  if (FindWindowRecord(savedFocus) && TopLevelOf(savedFocus) == active)
+  if (CanTakeFocus(savedFocus) && TopLevelOf(savedFocus) == active)
     SetFocus(savedFocus);
   else if (active && !WithinWindow(GetFocus(), active))
     SetFocus(active);

@@ -126,6 +126,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   else
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
   if (was != show) SendMessage(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+  if (!show) MoveFocusOff(hWnd);
   return was ? TRUE : FALSE;
 }
 
@@ -144,6 +145,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   else
     w->style |= WS_DISABLED;
   if (wasDisabled == static_cast<bool>(bEnable)) SendMessage(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+  if (!bEnable) MoveFocusOff(hWnd);
   return wasDisabled ? TRUE : FALSE;
 }
 

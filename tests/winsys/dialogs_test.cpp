@@ -181,6 +181,65 @@ TEST_F(WinsysTest, AStopInsideNestedLoopsUnwindsThemInOrder) {
   EXPECT_TRUE(session.Finished());
 }
 
+BOOL CALLBACK RecordingProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) Record("dlg", message, wParam);
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) PostQuitMessage(0);
+  return message == WM_INITDIALOG || message == WM_COMMAND;
+}
+
+struct LeaveCase {
+  const char* what;
+  const DLGTEMPLATE* dialog;
+  WORD focused;
+  std::function<void(HWND dlg)> act;
+  WORD expected;  // the control focused afterwards; 0: the dialog itself
+  std::string enter;  // what Enter does then
+};
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.what; }
+
+class FocusLeaves : public WinsysTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(FocusLeaves, AControlHiddenOrDisabled) {
+  const LeaveCase& c = GetParam();
+  HWND dlg = CreateDialogIndirectParam(nullptr, c.dialog, nullptr, RecordingProc, 0);
+  SetFocus(GetDlgItem(dlg, c.focused));
+  c.act(dlg);
+  EXPECT_EQ(GetFocus(), c.expected ? GetDlgItem(dlg, c.expected) : dlg) << c.what;
+  session.Press(keys::Enter).Press(keys::Escape);
+  RunLoop(dlg);
+  EXPECT_THAT(LogOf("dlg"), ElementsAre(c.enter, "dlg WM_COMMAND 2 0")) << c.what;  // Enter, Esc
+}
+
+auto Hide(WORD id) {
+  return [id](HWND dlg) { ShowWindow(GetDlgItem(dlg, id), SW_HIDE); };
+}
+auto Disable(WORD id) {
+  return [id](HWND dlg) { EnableWindow(GetDlgItem(dlg, id), FALSE); };
+}
+
+const std::string kOkCommand = "dlg WM_COMMAND 1 0", kGoClicked = "dlg WM_COMMAND 101 0";
+
+// The tab stops in order: list, Go, field; the hidden button and the
+// report (no tab stop) lie after them.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FocusLeaves,
+    ::testing::Values(LeaveCase{"hide the focused button", &kFourKinds, kGo, Hide(kGo), kField, kOkCommand},
+                      LeaveCase{"disable the focused button", &kFourKinds, kGo, Disable(kGo), kField, kOkCommand},
+                      LeaveCase{"hide the last tab stop", &kFourKinds, kField, Hide(kField), kList, kOkCommand},
+                      LeaveCase{"hide a focus without a tab stop", &kFourKinds, kReport, Hide(kReport), kList,
+                                kOkCommand},
+                      LeaveCase{"disable another control", &kFourKinds, kGo, Disable(kField), kGo, kGoClicked},
+                      LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kOkCommand}));
+
+TEST_F(WinsysTest, AModalDialogGivesTheFocusBackToAControlThatCanStillTakeIt) {
+  HWND panel = CreateDialogIndirectParam(nullptr, &kFourKinds, nullptr, RecordingProc, 0);
+  SetFocus(GetDlgItem(panel, kGo));
+  // While the modal dialog is up, the control that had the focus goes.
+  session.Then([&] { ShowWindow(GetDlgItem(panel, kGo), SW_HIDE); }).Press(keys::Escape);
+  DialogBoxIndirectParam(nullptr, &kInnerDialog, panel, InnerProc, 0);
+  EXPECT_EQ(GetFocus(), GetDlgItem(panel, kList));
+}
+
 struct BoxCase {
   const char* what;
   std::function<void(dev::sim::Session&)> close;
