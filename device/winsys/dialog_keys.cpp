@@ -1,6 +1,8 @@
 // The dialog manager's keys: Tab and Shift+Tab between the controls with a
-// tab stop, Enter to the focused push button or else OK, Esc as cancel;
-// every other message of the dialog goes to its window as it is.
+// tab stop, and the arrows as well from a control that has no use for them
+// (a button), as a handheld's direction pad moves on; Enter to the focused
+// push button or else OK, Esc as cancel; every other message of the dialog
+// goes to its window as it is.
 #include "device/winsys/dialog.h"
 #include "device/winsys/system_classes.h"
 
@@ -24,6 +26,13 @@ bool NavigationKey(HWND dialog, MSG& msg) {
     case VK_TAB:
       if (code & kWantTab) return false;
       MoveFocus(dialog, focus, GetKeyState(VK_SHIFT) < 0);
+      return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+      if (code & kWantArrows) return false;
+      MoveFocus(dialog, focus, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
       return true;
     case VK_RETURN:
       if (code & kWantAllKeys) return false;
