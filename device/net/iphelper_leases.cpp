@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "device/net/adapters.h"
 #include "device/net/client_command.h"
@@ -11,6 +13,26 @@
 namespace {
 
 constexpr std::chrono::seconds kLimit{30};
+// A client may answer before the new lease is in place; the caller looks at
+// the adapter right after the call, so the call waits for it, this long.
+constexpr std::chrono::seconds kSettle{10};
+
+std::optional<dev::net::Lease> LeaseOf(uint32_t index) {
+  if (const auto adapters = dev::net::CurrentAdapters())
+    for (const dev::net::Adapter& a : *adapters)
+      if (a.link.index == index) return a.lease;
+  return std::nullopt;
+}
+
+// Renewed: a lease obtained later than before. Released: none any more.
+void AwaitOutcome(uint32_t index, const dev::net::Lease& before, bool release) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettle;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto now = LeaseOf(index);
+    if (release ? !now : now && now->obtained > before.obtained) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, bool release) {
   if (adapterInfo == nullptr) return ERROR_INVALID_PARAMETER;
@@ -35,6 +57,7 @@ DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, bool release) {
           return ERROR_GEN_FAILURE;
       }
     }
+    AwaitOutcome(a.link.index, *a.lease, release);
     return NO_ERROR;
   }
   return ERROR_INVALID_PARAMETER;

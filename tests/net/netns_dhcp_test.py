@@ -49,16 +49,19 @@ class DhcpClients(unittest.TestCase):
             time.sleep(2)
             renewed = lab.probe_json("renew", "eth0")
             self.assertEqual(renewed["result"], 0)
-            after = lab.wait_for(lambda: (x := lab.adapter()) and x["dhcp"] and x["obtained"] > a["obtained"] and x)
-            self.assertTrue(after, "renew did not move the lease forward")
+            # The program looks at the adapter right after the call.
+            after = lab.adapter()
+            self.assertGreater(after["obtained"], a["obtained"], "renew did not move the lease forward")
+            self.assertEqual(after["dhcp"], 1)
             self.assertEqual(after["server"], netns_lab.SERVER)
 
             released = lab.probe_json("release", "eth0")
             self.assertEqual(released["result"], 0)
-            gone = lab.wait_for(lambda: (x := lab.adapter()) and not x["dhcp"] and x)
-            self.assertTrue(gone, "release left the lease in place")
+            gone = lab.adapter()
+            self.assertEqual(gone["dhcp"], 0, "release left the lease in place")
             self.assertEqual(gone["addresses"], [["0.0.0.0", "0.0.0.0"]])
-            self.assertEqual(lab.wait_for(lambda: lab.dnsmasq_leases() == [] or None, 5) or lab.dnsmasq_leases(), True)
+            # dnsmasq ends the lease when the release reaches it.
+            self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
         finally:
             lab.close()
 
