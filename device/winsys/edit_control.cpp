@@ -130,9 +130,31 @@ void OnKey(HWND hwnd, WPARAM key) {
   }
 }
 
-// A bar of length cells with a one-cell thumb standing for first of last.
+// Where the one-cell thumb of a bar of length cells stands for first of
+// last.
+int Thumb(int length, int first, int last) { return last <= 0 ? 0 : (first * (length - 1) + last / 2) / last; }
+
+// A tap on a bar pages towards it, as on the device; on the text it only
+// takes the focus.
+void OnTap(HWND hwnd, int x, int y) {
+  SetFocus(hwnd);
+  Window* w = FindWindowRecord(hwnd);
+  EditState* s = StateOf(hwnd);
+  if (!w || !s) return;
+  Layout l = LayoutOf(*w, CellRect{0, 0, w->rect.width, w->rect.height});
+  auto page = [](int at, int thumb, int size) { return at < thumb ? -size : at > thumb ? size : 0; };
+  if (l.vertical && x == w->rect.width - 1 && y < l.text.height) {
+    int thumb = Thumb(l.text.height, s->firstLine, static_cast<int>(s->lines.size()) - l.text.height);
+    Scroll(hwnd, 0, page(y, thumb, l.text.height));
+  } else if (l.horizontal && y == w->rect.height - 1 && x < l.text.width) {
+    int thumb = Thumb(l.text.width, s->firstColumn, LongestLine(*s) - l.text.width);
+    Scroll(hwnd, page(x, thumb, l.text.width), 0);
+  }
+}
+
+// A bar of length cells with its thumb.
 void PaintBar(Canvas& canvas, int column, int row, int length, bool vertical, int first, int last) {
-  int thumb = last <= 0 ? 0 : (first * (length - 1) + last / 2) / last;
+  int thumb = Thumb(length, first, last);
   for (int i = 0; i < length; ++i) {
     char32_t ch = i == thumb ? U'█' : U'░';
     if (vertical)
@@ -181,7 +203,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE: return kWantArrows;
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
     case WM_MOUSEWHEEL: Scroll(hwnd, 0, -static_cast<short>(HIWORD(wParam)) / 120); return 0;
-    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
+    case WM_LBUTTONDOWN: OnTap(hwnd, LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
     case EM_LINESCROLL: Scroll(hwnd, static_cast<int>(wParam), static_cast<int>(lParam)); return TRUE;

@@ -186,6 +186,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  21 - kReportRows},
                       ScrollCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, 0},
                       ScrollCase{"wheel", [](auto& s) { s.Wheel(10, 8, 3); }, 3},
+                      // The bar: column 51, rows 6 to 10, its thumb on row 6 at the top.
+                      ScrollCase{"tap below the thumb", [](auto& s) { s.Tap(51, 9); }, kReportRows},
+                      ScrollCase{"tap on the thumb", [](auto& s) { s.Tap(51, 6); }, 0},
+                      ScrollCase{"end, tap above the thumb", [](auto& s) { s.Press(keys::End).Tap(51, 6); },
+                                 21 - 2 * kReportRows},
+                      ScrollCase{"tap on the text", [](auto& s) { s.Tap(50, 9); }, 0},
                       ScrollCase{"wheel back", [](auto& s) { s.Wheel(10, 8, 3).Wheel(10, 8, -1); }, 2}));
 
 TEST_F(WinsysTest, AReportFieldSplitsAtLineEndsScrollsSidewaysAndShowsItsBar) {
@@ -248,6 +254,20 @@ TEST_F(WinsysTest, AReportFieldScrollsAcrossTheExpandedWidthOfItsTabs) {
   RunLoop(dlg);
   std::string right = session.Shot("right");
   EXPECT_NE(right.find("\n  " + std::string(46, ' ') + "end█"), std::string::npos) << right;
+}
+
+TEST_F(WinsysTest, ATapOnTheSidewaysBarPagesAcross) {
+  const DLGITEMTEMPLATE items[] = {{kControl | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY, 0, 0, 0,
+                                    100, 40, kReport, u"EDIT", u""}};
+  const DLGTEMPLATE t{WS_POPUP | WS_VISIBLE, 0, 1, 0, 0, 100, 40, nullptr, nullptr, u"", 8, u"Tahoma", items};
+  HWND dlg = CreateDialogIndirectParam(nullptr, &t, nullptr, QuietProc, 0);
+  SetDlgItemText(dlg, kReport, Report(3).c_str());
+  // Text on rows 1 to 4, 49 columns of it; the sideways bar on row 5.
+  session.Tap(30, 5).Snapshot("across").Tap(0, 5).Snapshot("back").Press(keys::Escape);
+  RunLoop(dlg);
+  EXPECT_EQ(session.Shot("across").substr(0, session.Shot("across").find('\n', 1) + 1),
+            "\n" + std::string(46, '-') + "end█\n");  // and the upright bar
+  EXPECT_NE(session.Shot("back").find("\nline A---"), std::string::npos) << session.Shot("back");
 }
 
 TEST_F(WinsysTest, ASingleLineFieldShowsItsTextFromTheStart) {
