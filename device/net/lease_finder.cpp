@@ -80,13 +80,13 @@ LeaseFinder::LeaseFinder(Clock clock) : clock_(clock) {
       if (IsDhclientFile(name))
         if (const auto f = ReadFile(std::string(dir) + "/" + name))
           for (auto& [iface, lease] : ParseDhclientLeases(f->data)) all.emplace_back(iface, lease);
-  for (auto& [iface, lease] : all) {
+  for (auto& found : all) {
     auto same = std::find_if(dhclientLeases_.begin(), dhclientLeases_.end(),
-                             [&](const auto& kept) { return kept.first == iface; });
+                             [&](const auto& kept) { return kept.first == found.first; });
     if (same == dhclientLeases_.end())
-      dhclientLeases_.emplace_back(iface, lease);
-    else if (lease.expires > same->second.expires)
-      same->second = lease;
+      dhclientLeases_.push_back(std::move(found));
+    else if (found.second.expires > same->second.expires)
+      same->second = found.second;
   }
   bus_ = NetworkManagerBus::Connect();
 }
