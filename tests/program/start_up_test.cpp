@@ -154,7 +154,7 @@ TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
     if (entry.type != MAKEINTRESOURCE(SHMENUBAR)) entries.push_back(entry);
   }
   const RESOURCETABLE withoutMenuBar = {entries.data(), static_cast<UINT>(entries.size())};
-  // The panel, created while the box is up, comes over it; the run is then
+  // Without a menu there is no Close: once the box is closed, the run is
   // ended from outside.
   bool mainShownDuringBox = true;
   session_
@@ -162,6 +162,8 @@ TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
         const dev::winsys::Window* window = dev::winsys::FindWindowRecord(g_hwndMain);
         mainShownDuringBox = window == nullptr || window->Visible();
       })
+      .Snapshot("box")
+      .Press(keys::Enter)
       .Snapshot("without-menu-bar")
       .Stop();
   WCHAR commandLine[] = u"";
@@ -176,7 +178,10 @@ TEST_F(StartUp, MissingMenuBarIsToldThenTheProgramRunsOn) {
   EXPECT_EQ(g_hwndMenuBar, nullptr);
   EXPECT_FALSE(mainShownDuringBox) << "the box comes before the main window is shown";
   EXPECT_NE(g_hwndPanel, nullptr) << "start-up went on to the panel";
+  EXPECT_NE(session_.Shot("box").find("SHCreateMenuBar Failed"), std::string::npos)
+      << session_.Shot("box");
   const std::string screen = session_.Shot("without-menu-bar");
+  EXPECT_EQ(screen.find("SHCreateMenuBar Failed"), std::string::npos) << screen;
   EXPECT_NE(screen.find("Oribel Fast Ethernet"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("File"), std::string::npos) << screen;
 }
