@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "device/winsys/scroll_bar.h"
 #include "device/winsys/system_classes.h"
 
 namespace dev::winsys {
@@ -130,10 +131,6 @@ void OnKey(HWND hwnd, WPARAM key) {
   }
 }
 
-// Where the one-cell thumb of a bar of length cells stands for first of
-// last.
-int Thumb(int length, int first, int last) { return last <= 0 ? 0 : (first * (length - 1) + last / 2) / last; }
-
 // A tap on a bar pages towards it, as on the device; on the text it only
 // takes the focus.
 void OnTap(HWND hwnd, int x, int y) {
@@ -144,23 +141,11 @@ void OnTap(HWND hwnd, int x, int y) {
   Layout l = LayoutOf(*w, CellRect{0, 0, w->rect.width, w->rect.height});
   auto page = [](int at, int thumb, int size) { return at < thumb ? -size : at > thumb ? size : 0; };
   if (l.vertical && x == w->rect.width - 1 && y < l.text.height) {
-    int thumb = Thumb(l.text.height, s->firstLine, static_cast<int>(s->lines.size()) - l.text.height);
+    int thumb = ScrollThumb(l.text.height, s->firstLine, static_cast<int>(s->lines.size()) - l.text.height);
     Scroll(hwnd, 0, page(y, thumb, l.text.height));
   } else if (l.horizontal && y == w->rect.height - 1 && x < l.text.width) {
-    int thumb = Thumb(l.text.width, s->firstColumn, LongestLine(*s) - l.text.width);
+    int thumb = ScrollThumb(l.text.width, s->firstColumn, LongestLine(*s) - l.text.width);
     Scroll(hwnd, page(x, thumb, l.text.width), 0);
-  }
-}
-
-// A bar of length cells with its thumb.
-void PaintBar(Canvas& canvas, int column, int row, int length, bool vertical, int first, int last) {
-  int thumb = Thumb(length, first, last);
-  for (int i = 0; i < length; ++i) {
-    char32_t ch = i == thumb ? U'█' : U'░';
-    if (vertical)
-      canvas.Put(column, row + i, ch, Look::ScrollBar);
-    else
-      canvas.Put(column + i, row, ch, Look::ScrollBar);
   }
 }
 
@@ -180,10 +165,10 @@ void PaintEdit(const Window& w, Canvas& canvas, const CellRect& a) {
                 l.text.width);
   }
   if (l.vertical)
-    PaintBar(canvas, a.column + a.width - 1, a.row, l.text.height, true, s->firstLine,
+    PaintScrollBar(canvas, a.column + a.width - 1, a.row, l.text.height, true, s->firstLine,
              static_cast<int>(s->lines.size()) - l.text.height);
   if (l.horizontal)
-    PaintBar(canvas, a.column, a.row + a.height - 1, l.text.width, false, s->firstColumn,
+    PaintScrollBar(canvas, a.column, a.row + a.height - 1, l.text.width, false, s->firstColumn,
              LongestLine(*s) - l.text.width);
 }
 

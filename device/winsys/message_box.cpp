@@ -1,7 +1,9 @@
 // Message boxes: a modal framed box with the caption in its top edge, the
 // text (line feeds as line breaks, long lines wrapped at blanks), a stop
 // icon for the stop style and an "OK" button. Enter, Space, Esc or a tap on
-// OK close it; it always answers IDOK.
+// OK close it; it always answers IDOK. A text longer than the screen has
+// rows for scrolls, with a bar, by the arrows, PageUp/PageDown, Home/End
+// and the wheel, so that none of it is lost.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "device/winsys/classes.h"
 #include "device/winsys/dialog.h"
 #include "device/winsys/screen_port.h"
+#include "device/winsys/scroll_bar.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/system_classes.h"
 
@@ -23,6 +26,9 @@ constexpr int kButtonWidth = 6;
 struct BoxContent {
   std::vector<std::u16string> lines;
   bool stopIcon = false;
+  int rows = 0;  // the lines shown at once
+  int top = 0;   // the first of them
+  bool Scrolls() const { return rows < static_cast<int>(lines.size()); }
 };
 
 // Breaks one line at blanks to at most width units; a longer word is cut.
@@ -51,8 +57,6 @@ std::vector<std::u16string> Lines(std::u16string_view text, size_t width) {
     text.remove_prefix(end + 1);
   }
   while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-  size_t room = static_cast<size_t>(kWorkRows - 4);
-  if (lines.size() > room) lines.resize(room);
   return lines;
 }
 
@@ -84,14 +88,69 @@ void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
     canvas.Text(textColumn, a.row + 1, u"(X)", Look::StopIcon, 3);
     textColumn += kIconWidth;
   }
-  for (size_t i = 0; i < content->lines.size(); ++i)
-    canvas.Text(textColumn, a.row + 1 + static_cast<int>(i), content->lines[i], Look::BoxText,
+  for (int i = 0; i < content->rows; ++i)
+    canvas.Text(textColumn, a.row + 1 + i, content->lines[static_cast<size_t>(content->top + i)], Look::BoxText,
                 right - textColumn - 1);
+  // The bar stands in the blank column before the right edge.
+  if (content->Scrolls())
+    PaintScrollBar(canvas, right - 1, a.row + 1, content->rows, true, content->top,
+                   static_cast<int>(content->lines.size()) - content->rows);
+}
+
+BoxContent* ContentOf(HWND box) {
+  Window* w = FindWindowRecord(box);
+  return w ? std::any_cast<BoxContent>(&w->control) : nullptr;
+}
+
+void ScrollText(HWND box, int lines) {
+  BoxContent* c = ContentOf(box);
+  if (!c) return;
+  c->top = std::clamp(c->top + lines, 0, static_cast<int>(c->lines.size()) - c->rows);
+}
+
+// The scrolling keys; false for any other.
+bool ScrollKey(HWND box, WPARAM key) {
+  BoxContent* c = ContentOf(box);
+  if (!c || !c->Scrolls()) return false;
+  constexpr int kFar = 1 << 24;
+  switch (key) {
+    case VK_UP: ScrollText(box, -1); return true;
+    case VK_DOWN: ScrollText(box, 1); return true;
+    case VK_PRIOR: ScrollText(box, -c->rows); return true;
+    case VK_NEXT: ScrollText(box, c->rows); return true;
+    case VK_HOME: ScrollText(box, -kFar); return true;
+    case VK_END: ScrollText(box, kFar); return true;
+    default: return false;
+  }
+}
+
+void ScrollByWheel(HWND box, WPARAM wParam) { ScrollText(box, -static_cast<short>(HIWORD(wParam)) / 120); }
+
+// The OK button has the focus, so it takes the scrolling keys for its box
+// and hands it the wheel; the rest is a push button's.
+LRESULT CALLBACK OkButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* w = FindWindowRecord(hwnd);
+  if (!w) return 0;
+  HWND box = w->parent;
+  WNDPROC button = w->windowClass->proc;
+  switch (message) {
+    case WM_GETDLGCODE: {
+      const BoxContent* c = ContentOf(box);
+      return button(hwnd, message, wParam, lParam) | (c && c->Scrolls() ? kWantArrows : 0);
+    }
+    case WM_KEYDOWN:
+      if (ScrollKey(box, wParam)) return 0;
+      break;
+    case WM_MOUSEWHEEL: ScrollByWheel(box, wParam); return 0;
+    default: break;
+  }
+  return button(hwnd, message, wParam, lParam);
 }
 
 BOOL CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: return TRUE;
+    case WM_MOUSEWHEEL: ScrollByWheel(box, wParam); return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return EndDialog(box, IDOK);
       return FALSE;
@@ -122,12 +181,13 @@ int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   BoxContent content;
   content.stopIcon = (uType & MB_ICONSTOP) != 0;
   content.lines = Lines(text, kMaxTextWidth);
+  content.rows = std::min(static_cast<int>(content.lines.size()), kWorkRows - 4);
   int textWidth = 0;
   for (const auto& l : content.lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
   int inner = std::max({textWidth + (content.stopIcon ? kIconWidth : 0), static_cast<int>(caption.size()) + 4,
                         kButtonWidth + 2});
   int width = std::min(inner + 4, kScreenColumns);
-  int height = static_cast<int>(content.lines.size()) + 4;
+  int height = content.rows + 4;
 
   DialogSpec spec;
   spec.windowClass = FindClass(kMessageBoxClass);
@@ -144,6 +204,7 @@ int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   HWND owner = spec.parentOrOwner;
   HWND box = CreateDialogFrom(std::move(spec));
   if (!box) return 0;
+  FindWindowRecord(GetDlgItem(box, IDOK))->proc = OkButtonProc;
   RunModal(box, owner, savedFocus);
   return IDOK;
 }

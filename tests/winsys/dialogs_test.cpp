@@ -294,5 +294,58 @@ TEST_F(WinsysTest, AMessageBoxShowsCaptionIconAndWrappedLines) {
   EXPECT_NE(stop.find("[ OK ]"), std::string::npos);
 }
 
+struct LongBoxCase {
+  const char* what;
+  std::function<void(dev::sim::Session&)> scroll;
+  int first;  // the first line shown afterwards
+};
+void PrintTo(const LongBoxCase& c, std::ostream* os) { *os << c.what; }
+
+class LongMessageBox : public WinsysTest, public ::testing::WithParamInterface<LongBoxCase> {};
+
+// Thirty lines, eighteen shown at once: the rest scrolls into view.
+TEST_P(LongMessageBox, ScrollsItsText) {
+  const LongBoxCase& c = GetParam();
+  HWND main = CreateMainWindow();
+  std::u16string text;
+  for (int i = 1; i <= 30; ++i) text += u"line " + std::u16string(1, static_cast<char16_t>(u'@' + i)) + u"\n";
+  session.Snapshot("start");
+  c.scroll(session);
+  session.Snapshot("scrolled").Press(keys::Space);
+  EXPECT_EQ(MessageBox(main, text.c_str(), u"Pelmora", MB_OK), IDOK) << c.what;
+  EXPECT_TRUE(session.Finished()) << c.what;
+  std::string start = session.Shot("start");
+  EXPECT_NE(start.find("│ line A"), std::string::npos) << start;
+  EXPECT_NE(start.find("│ line R"), std::string::npos) << start;
+  EXPECT_EQ(start.find("line S"), std::string::npos) << start;
+  EXPECT_NE(start.find("[ OK ]"), std::string::npos) << start;
+  std::string scrolled = session.Shot("scrolled");
+  for (int i = 1; i <= 30; ++i) {
+    std::string line = "│ line " + std::string(1, static_cast<char>('@' + i)) + " ";
+    bool shown = i >= c.first && i < c.first + 18;
+    EXPECT_EQ(scrolled.find(line) != std::string::npos, shown) << c.what << ": " << line << "\n" << scrolled;
+  }
+  EXPECT_NE(scrolled.find("█│"), std::string::npos) << scrolled;  // the bar's thumb
+}
+
+// The box's text rows: 1 + 1 to 18 + 1 of the screen, its OK button below.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongMessageBox,
+    ::testing::Values(LongBoxCase{"down", [](auto& s) { s.Press(keys::Down).Press(keys::Down); }, 3},
+                      LongBoxCase{"up at the top", [](auto& s) { s.Press(keys::Up); }, 1},
+                      LongBoxCase{"page down", [](auto& s) { s.Press(keys::PageDown); }, 13},
+                      LongBoxCase{"end", [](auto& s) { s.Press(keys::End); }, 13},
+                      LongBoxCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, 1},
+                      LongBoxCase{"wheel over the text", [](auto& s) { s.Wheel(40, 5, 4); }, 5},
+                      LongBoxCase{"wheel over OK", [](auto& s) { s.Wheel(40, 21, 2); }, 3}));
+
+TEST_F(WinsysTest, AShortMessageBoxLeavesTheArrowsAlone) {
+  HWND main = CreateMainWindow();
+  session.Snapshot("before").Press(keys::Down).Press(keys::End).Snapshot("after").Press(keys::Enter);
+  MessageBox(main, u"SHCreateMenuBar Failed", u"Error", MB_OK);
+  EXPECT_EQ(session.Shot("before"), session.Shot("after"));
+  EXPECT_EQ(session.Shot("after").find("█"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace winsys_test
