@@ -3,7 +3,6 @@
 #include <linux/if.h>
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
-#include <unistd.h>
 
 #include <unordered_map>
 
@@ -13,16 +12,6 @@
 #include "platform/iphelper.h"
 
 namespace dev::net {
-namespace {
-
-bool IsWireless(const Link& link) {
-  if (link.name.find('/') != std::string::npos) return false;
-  const std::string base = "/sys/class/net/" + link.name;
-  return access((base + "/wireless").c_str(), F_OK) == 0 || access((base + "/phy80211").c_str(), F_OK) == 0;
-}
-
-}  // namespace
-
 std::optional<KernelTables> ReadKernelTables() {
   auto links = DumpRecords({RTM_GETLINK, AF_UNSPEC}, ParseLinks);
   auto addresses = DumpRecords({RTM_GETADDR, AF_INET}, ParseAddresses);

@@ -19,7 +19,21 @@ std::string LinkTarget(const std::string& path) {
   return std::string(target.substr(target.rfind('/') + 1));
 }
 
+// A file of the link's directory in sysfs; nothing for a name that could
+// lead anywhere else (the kernel never gives one).
+std::optional<std::string> SysfsPath(const Link& link, const char* leaf) {
+  if (link.name.empty() || link.name.find('/') != std::string::npos || link.name == "." || link.name == "..")
+    return std::nullopt;
+  return "/sys/class/net/" + link.name + "/" + leaf;
+}
+
 }  // namespace
+
+bool IsWireless(const Link& link) {
+  for (const char* leaf : {"wireless", "phy80211"})
+    if (const auto path = SysfsPath(link, leaf); path && access(path->c_str(), F_OK) == 0) return true;
+  return false;
+}
 
 std::string Describe(const Link& link, const DeviceFacts& facts) {
   if (!link.alias.empty()) return link.alias;
@@ -40,9 +54,7 @@ DeviceFacts ReadDeviceFacts(const Link& link) {
   DeviceFacts facts;
   if (link.parentDevice.empty()) return facts;
   if (auto f = ReadFile("/run/udev/data/n" + std::to_string(link.index))) facts.udevEntry = std::move(f->data);
-  // Names come from the kernel and never hold a slash.
-  if (link.name.find('/') == std::string::npos && link.name != "." && link.name != "..")
-    facts.driver = LinkTarget("/sys/class/net/" + link.name + "/device/driver");
+  if (const auto driver = SysfsPath(link, "device/driver")) facts.driver = LinkTarget(*driver);
   return facts;
 }
 

@@ -24,6 +24,9 @@ std::string Describe(const Link& link, const DeviceFacts& facts);
 // Reads the facts of a link that has a device behind it.
 DeviceFacts ReadDeviceFacts(const Link& link);
 
+// Whether a link with a device behind it is a wireless one.
+bool IsWireless(const Link& link);
+
 // Later adapters whose description equals an earlier one's get " #2",
 // " #3", ... so that every non-empty description is distinct.
 void MakeDistinct(std::vector<std::string*>& descriptions);

@@ -30,16 +30,10 @@ void WriteParams(const HostParams& p, FIXED_INFO* out) {
       !p.resolver.domain.empty() ? p.resolver.domain : dot == std::string::npos ? "" : p.hostName.substr(dot + 1);
   CopyText(out->DomainName, sizeof out->DomainName, domain);
   auto* spare = reinterpret_cast<IP_ADDR_STRING*>(out + 1);
-  IP_ADDR_STRING* at = &out->DnsServerList;
-  for (size_t i = 0; i < p.servers.size(); ++i) {
-    if (i > 0) {
-      *spare = IP_ADDR_STRING{};
-      at->Next = spare++;
-      at = at->Next;
-    }
-    FormatAddress(p.servers[i], at->IpAddress);
-    at->Context = p.servers[i];
-  }
+  FillList(out->DnsServerList, p.servers, spare, [](IP_ADDR_STRING& e, uint32_t server) {
+    FormatAddress(server, e.IpAddress);
+    e.Context = server;
+  });
   out->CurrentDnsServer = p.servers.empty() ? nullptr : &out->DnsServerList;
   out->NodeType = p.haveWins ? HYBRID_NODETYPE : BROADCAST_NODETYPE;
   out->EnableRouting = p.forwarding ? 1 : 0;

@@ -1,5 +1,6 @@
 // systemd-networkd's lease file: KEY=VALUE lines, values possibly quoted.
 #include "device/net/lease_formats.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net {
 namespace {
@@ -16,20 +17,14 @@ std::optional<Lease> ParseNetworkdLease(std::string_view text, int64_t writtenAt
   Lease lease;
   lease.source = LeaseSource::kNetworkd;
   std::optional<int64_t> lifetime;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  EachLine(text, [&](std::string_view line) {
     const size_t eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string_view::npos) continue;
+    if (line.empty() || line[0] == '#' || eq == std::string_view::npos) return;
     const std::string_view key = line.substr(0, eq), value = Unquote(line.substr(eq + 1));
     if (key == "ADDRESS") lease.address = ParseIPv4(value).value_or(0);
     if (key == "SERVER_ADDRESS") lease.server = ParseIPv4(value).value_or(0);
     if (key == "LIFETIME") lifetime = ParseDecimal(value);
-  }
+  });
   if (lease.address == 0) return std::nullopt;
   if (lifetime) {
     lease.obtained = writtenAt;

@@ -25,20 +25,6 @@ uint32_t Mask(uint8_t prefix) {
   return net;
 }
 
-// Fills a list whose first entry lives in the record; the rest are taken
-// from the spare entries at *spare.
-template <typename T, typename Fill>
-void FillList(IP_ADDR_STRING& first, const std::vector<T>& items, IP_ADDR_STRING*& spare, Fill fill) {
-  IP_ADDR_STRING* at = &first;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) {
-      at->Next = new (spare++) IP_ADDR_STRING{};
-      at = at->Next;
-    }
-    fill(*at, items[i]);
-  }
-}
-
 void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
   r.ComboIndex = a.link.index;
   CopyText(r.AdapterName, sizeof r.AdapterName, a.link.name);

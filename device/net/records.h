@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,20 @@ void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out);
 // A time in seconds since 1970, held in a signed 32-bit count: clamped,
 // never wrapped.
 LEASETIME ClampLeaseTime(int64_t seconds);
+
+// Fills a chain of entries whose first lives in the record; the others are
+// taken in turn from the spare entries at *spare, inside the same buffer.
+template <typename T, typename Fill>
+void FillList(IP_ADDR_STRING& first, const std::vector<T>& items, IP_ADDR_STRING*& spare, Fill fill) {
+  IP_ADDR_STRING* at = &first;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) {
+      at->Next = new (spare++) IP_ADDR_STRING{};
+      at = at->Next;
+    }
+    fill(*at, items[i]);
+  }
+}
 
 // Bytes the adapter records need: one record each and one entry for every
 // address and gateway past an adapter's first.

@@ -4,6 +4,7 @@ client's lease and dnsmasq's lease file for server, WINS servers and times.
 Usage: netns_dhcp_test.py PROBE (as root)."""
 
 import ipaddress
+import json
 import sys
 import time
 import unittest
@@ -48,7 +49,8 @@ class DhcpClients(unittest.TestCase):
 
             time.sleep(2)
             renewed = lab.probe_json("renew", "eth0")
-            self.assertEqual(renewed["result"], 0)
+            index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
+            self.assertEqual((renewed["lookup"], renewed["index"], renewed["result"]), (0, index, 0))
             # The program looks at the adapter right after the call.
             after = lab.adapter()
             self.assertGreater(after["obtained"], a["obtained"], "renew did not move the lease forward")
@@ -118,6 +120,15 @@ class StaticLinks(unittest.TestCase):
             self.assertEqual(a["server"], "")
         finally:
             lab.close()
+
+
+class NoAdapters(unittest.TestCase):
+    def test_only_loopback(self):
+        # A namespace of this test's own with nothing but loopback in it.
+        empty = netns_lab.run("unshare", "-n", PROBE, "adapters")
+        self.assertEqual(json.loads(empty.stdout), {"error": 232})
+        table = json.loads(netns_lab.run("unshare", "-n", PROBE, "renew", "eth0").stdout)
+        self.assertEqual((table["index"], table["lookup"], table["result"]), (0xFFFFFFFF, 2, None))
 
 
 class OtherLeaseSources(unittest.TestCase):
