@@ -1,7 +1,8 @@
 // COMBOBOX as a drop-down list: the closed box shows the choice on one row;
 // Up/Down change it, F4, Alt+Down or a tap open the list below the box (or
 // above it when there is more room there), where the arrows move, Enter or
-// a tap picks and Esc closes. The parent hears of every change of
+// a tap picks, Home/End and the page keys go to the ends or a page on, the
+// wheel scrolls it, and Esc closes. The parent hears of every change of
 // selection, opening, closing and focus change through WM_COMMAND.
 #include <algorithm>
 #include <string>
@@ -92,12 +93,27 @@ void Close(HWND hwnd, bool pick) {
   if (pick && valid) Select(hwnd, choice);
 }
 
+constexpr int kFar = 1 << 24;
+
+// The rows of the open list, or 0 when it is not open.
+int OpenRows(const ComboState& s) {
+  const Popup* p = CurrentPopup();
+  return s.dropped && p ? p->rect.height : 0;
+}
+
 void MoveHighlight(HWND hwnd, int by) {
   ComboState* s = StateOf(hwnd);
-  const Popup* p = CurrentPopup();
-  if (!s || s->items.empty() || !p) return;
+  if (!s || s->items.empty() || !OpenRows(*s)) return;
   s->highlighted = std::clamp(s->highlighted + by, 0, static_cast<int>(s->items.size()) - 1);
-  KeepInView(*s, p->rect.height);
+  KeepInView(*s, OpenRows(*s));
+}
+
+// The wheel moves the open list's view; the highlight stays where it is.
+void ScrollList(HWND hwnd, int lines) {
+  ComboState* s = StateOf(hwnd);
+  if (!s || !OpenRows(*s)) return;
+  int last = std::max(0, static_cast<int>(s->items.size()) - OpenRows(*s));
+  s->top = std::clamp(s->top + lines, 0, last);
 }
 
 void OnKey(HWND hwnd, WPARAM key) {
@@ -108,6 +124,10 @@ void OnKey(HWND hwnd, WPARAM key) {
     switch (key) {
       case VK_UP: return MoveHighlight(hwnd, -1);
       case VK_DOWN: return MoveHighlight(hwnd, 1);
+      case VK_PRIOR: return MoveHighlight(hwnd, -OpenRows(*s));
+      case VK_NEXT: return MoveHighlight(hwnd, OpenRows(*s));
+      case VK_HOME: return MoveHighlight(hwnd, -kFar);
+      case VK_END: return MoveHighlight(hwnd, kFar);
       case VK_RETURN: return Close(hwnd, true);
       case VK_ESCAPE:
       case VK_F4: return Close(hwnd, false);
@@ -209,6 +229,7 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
         Open(hwnd);
       return 0;
     case kPopupTap: OnListTap(hwnd, static_cast<int>(wParam)); return 0;
+    case WM_MOUSEWHEEL: ScrollList(hwnd, -static_cast<short>(HIWORD(wParam)) / 120); return 0;
     case kCancelMode: Close(hwnd, false); return 0;
     case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return 0;
     case WM_KILLFOCUS:

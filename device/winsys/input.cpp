@@ -106,14 +106,20 @@ void OnTap(const screen::Tap& tap) {
 }
 
 void OnWheel(const screen::Wheel& wheel) {
-  if (MenuOpen() || CurrentPopup()) return;
-  HWND hit = WindowAt(wheel.column, wheel.row);
-  if (!Reachable(hit)) return;
+  if (MenuOpen()) return;
   // As on the device: a positive delta (120 a notch) scrolls up.
   auto delta = static_cast<WORD>(static_cast<short>(-wheel.lines * 120));
+  auto wParam = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, delta)));
+  // Over an open list the wheel scrolls it; elsewhere it does nothing then.
+  if (const Popup* p = CurrentPopup()) {
+    if (p->rect.Contains(wheel.column, wheel.row))
+      PostMessage(p->owner, WM_MOUSEWHEEL, wParam, Position(wheel.column - p->rect.column, wheel.row - p->rect.row));
+    return;
+  }
+  HWND hit = WindowAt(wheel.column, wheel.row);
+  if (!Reachable(hit)) return;
   CellRect r = ScreenRect(*FindWindowRecord(hit));
-  PostMessage(hit, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(0, delta))),
-              Position(wheel.column - r.column, wheel.row - r.row));
+  PostMessage(hit, WM_MOUSEWHEEL, wParam, Position(wheel.column - r.column, wheel.row - r.row));
 }
 
 void OnStop() {

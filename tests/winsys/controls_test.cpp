@@ -142,6 +142,46 @@ TEST_F(WinsysTest, AnOpenListShowsItsEntriesBelowOrAboveTheBox) {
   EXPECT_EQ(frame.at(0, 18).look, dev::winsys::Look::ListSelected);
 }
 
+struct ListCase {
+  const char* what;
+  std::function<void(dev::sim::Session&)> act;  // on the open list
+  std::string firstShown;                       // the entry on the list's first row
+  int picked;                                   // the choice after Enter
+};
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.what; }
+
+class LongList : public WinsysTest, public ::testing::WithParamInterface<ListCase> {};
+
+// Thirty entries; the list opens below the box on row 1 with 21 rows.
+TEST_P(LongList, MovesByPagesAndEndsAndScrollsByTheWheel) {
+  const ListCase& c = GetParam();
+  HWND dlg = Dialog();
+  std::vector<std::u16string> entries;
+  for (int i = 0; i < 30; ++i) entries.push_back(u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+  for (const auto& e : entries) Send(dlg, CB_ADDSTRING, 0, e.c_str());
+  Send(dlg, CB_SETCURSEL, 0);
+  session.Press(keys::F4);
+  c.act(session);
+  session.Then([&] { EXPECT_EQ(CellText(session.Screen(), 2, 2, 7), c.firstShown) << c.what; })
+      .Press(keys::Enter)
+      .Press(keys::Escape);
+  RunLoop(dlg);
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), c.picked) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongList,
+    ::testing::Values(ListCase{"end", [](auto& s) { s.Press(keys::End); }, "entry J", 29},
+                      ListCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, "entry A", 0},
+                      ListCase{"page down", [](auto& s) { s.Press(keys::PageDown); }, "entry B", 21},
+                      ListCase{"page down, page up",
+                               [](auto& s) { s.Press(keys::PageDown).Press(keys::PageUp); },
+                               "entry A",
+                               0},
+                      ListCase{"wheel over the list", [](auto& s) { s.Wheel(5, 10, 3); }, "entry D", 0},
+                      ListCase{"wheel past the end", [](auto& s) { s.Wheel(5, 10, 50); }, "entry J", 0},
+                      ListCase{"wheel elsewhere", [](auto& s) { s.Wheel(60, 10, 3); }, "entry A", 0}));
+
 constexpr int kReportRows = 5;  // 40 units high
 
 std::u16string Report(int lines) {
