@@ -92,7 +92,10 @@ MenuArea OpenArea() {
         width,
         static_cast<int>(std::u16string_view(popup->items[i].text ? popup->items[i].text : u"").size()));
   int rows = std::min<int>(popup->count, kWorkRows);
-  return MenuArea{CellRect{std::max(0, button.column - 1), kBarRow - rows, width + 2, rows}, popup};
+  // Under its button, moved left as far as it takes to stay on the screen.
+  int columns = std::min(width + 2, kScreenColumns);
+  int column = std::clamp(button.column - 1, 0, kScreenColumns - columns);
+  return MenuArea{CellRect{column, kBarRow - rows, columns, rows}, popup};
 }
 
 void Choose(int item) {

@@ -95,6 +95,40 @@ TEST_F(WinsysTest, TheMenuOpensAboveTheBar) {
   EXPECT_NE(open.find("\n About Pelmora\n Close\n File\n"), std::string::npos) << open;
 }
 
+// A second button whose menu is wider than the screen right of it.
+constexpr char16_t kWideItem[] = u"Renew the lease of every adapter and show what each DHCP server answered now";
+const WORD kTwoButtonWords[] = {410, 2, NOMENU, 402, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40002, 0, 0,
+                                       NOMENU, 403, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40003, 0, 1};
+const MENUITEMTEMPLATE kToolItems[] = {{500, u"Ping"}, {501, kWideItem}};
+const MENUPOPUPTEMPLATE kTwoPopups[] = {{u"File", 2, kFileItems}, {u"Tools", 2, kToolItems}};
+const MENUTEMPLATE kTwoMenus{2, kTwoPopups};
+const STRINGTABLEENTRY kTwoStrings[] = {{40002, u"File"}, {40003, u"Tools"}};
+const RESOURCEENTRY kTwoButtonEntries[] = {
+    {MAKEINTRESOURCE(RT_RCDATA), MAKEINTRESOURCE(410), kTwoButtonWords, sizeof kTwoButtonWords},
+    {MAKEINTRESOURCE(RT_MENU), MAKEINTRESOURCE(410), &kTwoMenus, sizeof kTwoMenus},
+    {MAKEINTRESOURCE(RT_STRING), MAKEINTRESOURCE(1), kTwoStrings, sizeof kTwoStrings},
+};
+const RESOURCETABLE kTwoButtons{kTwoButtonEntries, 3};
+
+TEST_F(WinsysTest, AMenuWiderThanTheRoomBesideItsButtonStaysOnTheScreen) {
+  HWND main = CreateMainWindow();
+  SHMENUBARINFO mbi{};
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = main;
+  mbi.nToolBarId = 410;
+  mbi.hInstRes = dev::winsys::ModuleHandle(kTwoButtons);
+  ASSERT_TRUE(SHCreateMenuBar(&mbi));
+  ShowWindow(main, SW_SHOW);
+  std::string item(std::begin(kWideItem), std::end(kWideItem) - 1);
+  ASSERT_EQ(item.size(), 76u);
+  session.Tap("Tools").Snapshot("open").Tap(78, 22).Stop();
+  RunLoop();
+  // 78 columns wide, from column 2: the whole text on row 22.
+  std::string open = session.Shot("open");
+  EXPECT_NE(open.find("\n   " + item + "\n Fi"), std::string::npos) << open;
+  EXPECT_THAT(LogOf("main WM_COMMAND"), ElementsAre("main WM_COMMAND 501 0"));
+}
+
 TEST_F(WinsysTest, AMissingMenuBarResourceFails) {
   HWND main = CreateMainWindow();
   SHMENUBARINFO mbi{};
