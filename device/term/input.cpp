@@ -14,6 +14,14 @@ std::optional<Input> ReadNow() {
   return Input{result == KEY_CODE_YES, static_cast<int>(c)};
 }
 
+void PushBack(Input in) {
+  if (in.isKeyCode) {
+    ungetch(in.value);
+  } else {
+    unget_wch(static_cast<wchar_t>(in.value));
+  }
+}
+
 std::optional<screen::InputEvent> Mouse(Placement where) {
   MEVENT event{};
   if (getmouse(&event) != OK) return std::nullopt;
@@ -34,7 +42,7 @@ std::optional<screen::InputEvent> ReadWaitingEvent(Placement where,
       continue;
     }
     if (in->isKeyCode && in->value == KEY_RESIZE) return screen::Redraw{};
-    std::optional<Decoded> decoded = DecodeKey(*in, ReadNow, extended);
+    std::optional<Decoded> decoded = DecodeKey(*in, InputSource{ReadNow, PushBack}, extended);
     if (!decoded) continue;
     if (const auto* key = std::get_if<screen::Key>(&*decoded)) return *key;
     const MouseReport& mouse = std::get<MouseReport>(*decoded);

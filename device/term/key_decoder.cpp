@@ -110,9 +110,15 @@ std::optional<Decoded> FromSgrMouse(const std::string& parameters, char final) {
 }
 
 // After an Esc that came alone or with more in the same burst.
-std::optional<Decoded> AfterEscape(const NextInput& next, const std::vector<ExtendedKey>& extended) {
+std::optional<Decoded> AfterEscape(const InputSource& source,
+                                   const std::vector<ExtendedKey>& extended) {
+  const auto& next = source.next;
   std::optional<Input> second = next();
-  if (!second || (!second->isKeyCode && second->value == kEscape)) return Plain(KeyCode::Escape);
+  if (!second) return Plain(KeyCode::Escape);
+  if (!second->isKeyCode && second->value == kEscape) {
+    source.pushBack(*second);
+    return Plain(KeyCode::Escape);
+  }
   std::optional<Key> key;
   if (second->isKeyCode) {
     key = FromKeyCode(second->value, extended);
@@ -141,9 +147,9 @@ std::optional<Decoded> AfterEscape(const NextInput& next, const std::vector<Exte
 
 }  // namespace
 
-std::optional<Decoded> DecodeKey(Input first, const NextInput& next,
+std::optional<Decoded> DecodeKey(Input first, const InputSource& source,
                                  const std::vector<ExtendedKey>& extended) {
-  if (first.value == kEscape && !first.isKeyCode) return AfterEscape(next, extended);
+  if (first.value == kEscape && !first.isKeyCode) return AfterEscape(source, extended);
   std::optional<Key> key = first.isKeyCode ? FromKeyCode(first.value, extended) : FromCharacter(first.value);
   if (!key) return std::nullopt;
   return *key;

@@ -25,9 +25,13 @@ struct ExtendedKey {
   screen::Key key;
 };
 
-// The input that is already waiting, or nothing (never blocks): what came
-// with an Esc in the same burst.
-using NextInput = std::function<std::optional<Input>()>;
+// Where the decoder reads what came with an Esc in the same burst: next
+// gives the input already waiting, or nothing (it never blocks); pushBack
+// returns one input to be read first next time.
+struct InputSource {
+  std::function<std::optional<Input>()> next;
+  std::function<void(Input)> pushBack;
+};
 
 // A key, or a mouse report in the SGR form ("Esc [ < b ; x ; y M") that
 // ncurses left undecoded: some terminal descriptions (tmux-256color) name
@@ -35,8 +39,10 @@ using NextInput = std::function<std::optional<Input>()>;
 using Decoded = std::variant<screen::Key, MouseReport>;
 
 // What first starts, reading what belongs to it (an Esc prefix and the
-// sequence after it) through next; nothing for input that is neither.
-std::optional<Decoded> DecodeKey(Input first, const NextInput& next,
+// sequence after it) from the source; nothing for input that is neither.
+// An Esc followed by another is Escape, and the second starts the next key
+// (Escape and then Alt+Down typed quickly come as "Esc Esc [1;3B").
+std::optional<Decoded> DecodeKey(Input first, const InputSource& source,
                                  const std::vector<ExtendedKey>& extended);
 
 }  // namespace dev::term

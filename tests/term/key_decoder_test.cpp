@@ -37,7 +37,8 @@ std::optional<dev::term::Decoded> Decode(Burst burst, size_t* left = nullptr) {
     return in;
   };
   std::vector<ExtendedKey> extended = {{kAltDownCode, Key{KeyCode::Down, 0, false, true, false}}};
-  auto decoded = DecodeKey(first, next, extended);
+  auto pushBack = [&](Input in) { burst.inputs.push_front(in); };
+  auto decoded = DecodeKey(first, dev::term::InputSource{next, pushBack}, extended);
   if (left) *left = burst.inputs.size();
   return decoded;
 }
@@ -120,6 +121,10 @@ TEST(KeyDecoder, TakesOnlyWhatBelongsToTheKey) {
   EXPECT_EQ(left, 2u);
   First(Burst("\033fg"), &left);
   EXPECT_EQ(left, 1u);
+  // Escape, then Alt+Down typed quickly: the second Esc is left for the
+  // next key.
+  EXPECT_EQ(Describe(First(Burst("\033\033[1;3B"), &left)), Describe(K(KeyCode::Escape)));
+  EXPECT_EQ(left, 6u);
   // An overlong sequence is dropped, not read on without end.
   EXPECT_EQ(Describe(First(Burst("\033[1;2;3;4;5;6;7;8;9;0;1;2B"), &left)), "nothing");
   EXPECT_GT(left, 0u);

@@ -1,6 +1,11 @@
 // Pelmora's own start-up on a real terminal, with the simulated device in
 // place of the live network: the terminal tests' program wherever the live
-// backend cannot be linked, and the one that can name an adapter anything.
+// backend cannot be linked, the one that can name an adapter anything, and
+// (given --crash-on-renew) one that crashes on demand.
+#include <signal.h>
+
+#include <cstring>
+
 #include "device/sim/net/network.h"
 #include "device/term/start_up.h"
 #include "tests/term/sim_device.h"
@@ -30,5 +35,7 @@ int main(int argc, char** argv) {
   net.networkParams.dnsServers = {"198.18.0.53"};
   net.socketHostName = "handheld";
   net.hostAddresses = std::vector<std::string>{term_test::kSimAddress};
+  if (argc > 1 && std::strcmp(argv[1], "--crash-on-renew") == 0)
+    net.onRenew = [](dev::sim::Network&, ULONG) { ::raise(SIGSEGV); };
   return dev::term::RunOnTerminal(argc, argv);
 }

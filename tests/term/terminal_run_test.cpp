@@ -113,6 +113,7 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
     command.insert(command.end(), {"env", "XDG_RUNTIME_DIR=" + runtime_});
     command.insert(command.end(), environment_.begin(), environment_.end());
     command.push_back(GetParam().path);
+    command.insert(command.end(), arguments_.begin(), arguments_.end());
     return command;
   }
 
@@ -201,6 +202,7 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   std::unique_ptr<Tmux> tmux_;
   int launches_ = 0;
   std::vector<std::string> environment_;  // NAME=value for the next launches
+  std::vector<std::string> arguments_;    // for the next launches
 };
 
 TEST_P(TerminalRun, ShowsTheWholePanelAt80x24AndTheSameCentredAt120x40) {
@@ -386,6 +388,30 @@ TEST_P(TerminalRun, SigtermWithTheStatisticsOpenEndsItAndTheTerminalWorksAgain) 
   EXPECT_TRUE(fs::is_empty(runtime_ + "/pelmora")) << "a normal end unpublishes";
 }
 
+TEST_P(TerminalRun, F4AndAltDownOpenTheAdapterList) {
+  std::string pane = Launch().pane;
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  // Open, the list covers the row under it with its entries.
+  auto listOpen = [&] { return Trimmed(tmux.Screen(pane).at(2)) != ""; };
+  for (const char* opener : {"F4", "M-Down"}) {
+    SCOPED_TRACE(opener);
+    tmux.Keys(pane, {opener});
+    ASSERT_TRUE(tmux.WaitFor(pane, [&](const std::string&) { return listOpen(); })) << tmux.ScreenText(pane);
+    tmux.Keys(pane, {"Escape"});
+    ASSERT_TRUE(tmux.WaitFor(pane, [&](const std::string&) { return !listOpen(); })) << tmux.ScreenText(pane);
+  }
+  tmux.Keys(pane, {"F4"});
+  ASSERT_TRUE(tmux.WaitFor(pane, [&](const std::string&) { return listOpen(); }));
+  std::string other = Trimmed(tmux.Screen(pane).at(3)).substr(1, 3);  // the second entry
+  tmux.Keys(pane, {"Down"});
+  tmux.Keys(pane, {"Enter"});
+  EXPECT_TRUE(tmux.WaitFor(pane, [&](const std::string&) {
+    return !listOpen() && tmux.Screen(pane).at(1).substr(1, 3) == other;
+  })) << other << "\n" << tmux.ScreenText(pane);
+  EXPECT_NE(tmux.ScreenText(pane).find(GetParam().live ? "198.18.4." : "198.18.1.7"), std::string::npos);
+}
+
 TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
   std::string pane = Launch().pane;
   ExpectPanel(pane);
@@ -400,7 +426,8 @@ TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
 INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Only the simulated device can name an adapter anything at all.
+// Only the simulated device can name an adapter anything at all, or crash
+// on demand.
 class HostileText : public TerminalRun {};
 
 TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
@@ -417,6 +444,33 @@ TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
   ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
   EXPECT_EQ(tmux.Format(pane, "#{pane_title}#{alternate_on}#{cursor_flag}"), title + "01");
   EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));
+}
+
+TEST_P(HostileText, ALocaleWithoutUtf8ShowsWhatItCannotAsQuestionMarks) {
+  environment_ = {"LC_ALL=C"};
+  std::string pane = Launch().pane;
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  tmux.Keys(pane, {"Down"});
+  ASSERT_TRUE(tmux.WaitForText(pane, "198.18.1.7")) << tmux.ScreenText(pane);
+  EXPECT_TRUE(tmux.WaitForText(pane, "Evil?]0;owned??[?25l?31m?[41mNIC")) << tmux.ScreenText(pane);
+  for (const std::string& line : tmux.Screen(pane))
+    for (unsigned char c : line) EXPECT_LT(c, 0x80) << "only ASCII reaches a C-locale terminal: " << line;
+}
+
+// A crash (here on "Renew") puts the terminal back before the process dies.
+TEST_P(HostileText, ACrashRestoresTheTerminal) {
+  arguments_ = {"--crash-on-renew"};
+  std::string pane = Start(PelmoraInShell());
+  ExpectPanel(pane);
+  Tmux& tmux = *tmux_;
+  tmux.Keys(pane, {"Tab", "Tab", "Enter"});  // "R", then "Renew"
+  ASSERT_TRUE(tmux.WaitForText(pane, "ended with 139")) << tmux.ScreenText(pane);  // SIGSEGV
+  ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
+  EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}"), "01") << "main screen, cursor shown";
+  EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after")) << "terminal modes";
+  auto styled = tmux.StyledScreen(pane);
+  EXPECT_FALSE(HasColour(styled[Find(tmux.Screen(pane), "ready>").first])) << "colours reset";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pelmora, HostileText, ::testing::Values(kBinaries[0]),
