@@ -2,7 +2,8 @@
 // Up/Down change it, F4, Alt+Down or a tap open the list below the box (or
 // above it when there is more room there), where the arrows move, Enter or
 // a tap picks, Home/End and the page keys go to the ends or a page on, the
-// wheel scrolls it, and Esc closes. The parent hears of every change of
+// wheel scrolls it, and Esc closes. A typed letter goes to the next entry
+// that starts with it, open or closed. The parent hears of every change of
 // selection, opening, closing and focus change through WM_COMMAND.
 #include <algorithm>
 #include <string>
@@ -152,6 +153,21 @@ void OnKey(HWND hwnd, WPARAM key) {
   }
 }
 
+void OnCharacter(HWND hwnd, WPARAM typed) {
+  ComboState* s = StateOf(hwnd);
+  if (!s || typed <= u' ' || typed > 0xFFFF) return;
+  auto letter = static_cast<char16_t>(typed);
+  int count = static_cast<int>(s->items.size());
+  int from = s->dropped ? s->highlighted : s->selected;
+  for (int step = 1; step <= count; ++step) {
+    int i = (std::max(from, -1) + step) % count;
+    const std::u16string& item = s->items[static_cast<size_t>(i)];
+    if (item.empty() || !SameName(std::u16string_view(item).substr(0, 1), std::u16string_view(&letter, 1))) continue;
+    if (!s->dropped) return Select(hwnd, i);
+    return MoveHighlight(hwnd, i - s->highlighted);
+  }
+}
+
 void OnSysKey(HWND hwnd, WPARAM key) {
   ComboState* s = StateOf(hwnd);
   if (!s || (key != VK_DOWN && key != VK_UP)) return;
@@ -221,6 +237,7 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETDLGCODE: return kWantArrows | (s.dropped ? kWantAllKeys : 0);
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
     case WM_SYSKEYDOWN: OnSysKey(hwnd, wParam); return 0;
+    case WM_CHAR: OnCharacter(hwnd, wParam); return 0;
     case WM_LBUTTONDOWN:
       SetFocus(hwnd);
       if (ComboState* now = StateOf(hwnd); now && now->dropped)

@@ -113,7 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
         // column 1); its list opens below it: entry c on row 4.
         ComboCase{"tap, tap an entry", [](auto& s) { s.Tap(2, 1).Tap(2, 4); }, {kDrop, kClose, kSel}, 2},
         ComboCase{"tap twice closes", [](auto& s) { s.Tap(2, 1).Tap(2, 1); }, {kDrop, kClose}, 0},
-        ComboCase{"tap outside closes", [](auto& s) { s.Tap(2, 1).Tap(60, 15); }, {kDrop, kClose}, 0}));
+        ComboCase{"tap outside closes", [](auto& s) { s.Tap(2, 1).Tap(60, 15); }, {kDrop, kClose}, 0},
+        // A typed letter: the next entry that starts with it, round the end.
+        ComboCase{"type c", [](auto& s) { s.Press(keys::Char(U'c')); }, {kSel}, 2},
+        ComboCase{"type B", [](auto& s) { s.Press(keys::Char(U'B')); }, {kSel}, 1},
+        ComboCase{"type a on a", [](auto& s) { s.Press(keys::Char(U'a')); }, {}, 0},
+        ComboCase{"type x", [](auto& s) { s.Press(keys::Char(U'x')); }, {}, 0},
+        ComboCase{"open, type c, enter",
+                  [](auto& s) { s.Press(keys::F4).Press(keys::Char(U'c')).Press(keys::Enter); },
+                  {kDrop, kClose, kSel},
+                  2}));
 
 TEST_F(WinsysTest, AnOpenListShowsItsEntriesBelowOrAboveTheBox) {
   HWND dlg = Dialog();
