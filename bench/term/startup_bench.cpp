@@ -1,10 +1,10 @@
 // Start-up: from starting Pelmora on a pseudo-terminal to the moment its
 // panel's first complete frame has been written, beside `ip -br addr` and
-// `netstat -s` run to their end on the same machine. Pelmora's peak
-// resident size by then (VmHWM) is reported as peak_rss_kib. Everything
-// runs in a network
-// namespace of its own with a veth pair on 198.18.0.0/15, so every program
-// reads the same small set of interfaces.
+// `netstat -s` run to their end on the same machine; Pelmora's peak
+// resident size by then (VmHWM) is reported as peak_rss_kib. And its end:
+// from SIGTERM to its exit. Everything runs in a network namespace of its
+// own with a veth pair on 198.18.0.0/15, so every program reads the same
+// small set of interfaces.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -98,77 +98,140 @@ void CommandToItsEnd(benchmark::State& state, const std::vector<std::string>& ar
   }
 }
 
-// Starts Pelmora on a new 80 x 24 pseudo-terminal; the clock stops when the
-// panel's first complete frame has been written. Then its
-// peak resident size is read and it is ended (SIGTERM, a normal end).
-void PelmoraFirstFrame(benchmark::State& state) {
-  if (!PrivateNetwork()) return state.SkipWithError("no network namespace (needs root)");
-  char runtime[] = "/tmp/pelmora-bench-XXXXXX";
-  if (!::mkdtemp(runtime)) return state.SkipWithError("no run-time directory");
-  std::string xdg = std::string("XDG_RUNTIME_DIR=") + runtime;
-  long peak = 0;
-  std::vector<std::string> environment = {xdg, "TERM=xterm-256color"};
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
-      environment.push_back(*e);
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto _ : state) {
+// Pelmora on a new 80 x 24 pseudo-terminal, started the way ip and netstat
+// are (posix_spawn), in a session of its own whose controlling terminal is
+// the new one, with a run-time directory (and so an instance registry) of
+// its own. What can be made before the start is made by the constructor.
+class PelmoraOnPty {
+ public:
+  PelmoraOnPty() {
+    if (!::mkdtemp(runtime_)) return;
+    environment_ = {std::string("XDG_RUNTIME_DIR=") + runtime_, "TERM=xterm-256color"};
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+        environment_.push_back(*e);
+
+    for (std::string& e : environment_) envp_.push_back(e.data());
+    envp_.push_back(nullptr);
     winsize size{24, 80, 0, 0};
-    int master = -1, slave = -1;
-    char terminal[64];
-    if (::openpty(&master, &slave, terminal, nullptr, &size) != 0)
-      return state.SkipWithError("openpty failed");
+    int slave = -1;
+    if (::openpty(&master_, &slave, terminal_, nullptr, &size) != 0) master_ = -1;
     ::close(slave);
-    // Started the way ip and netstat are (posix_spawn), in a session of its
-    // own whose controlling terminal is the new one.
+  }
+
+  // Starts it; false when it could not be.
+  bool Start() {
+    if (master_ < 0) return false;
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal, O_RDWR, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_, O_RDWR, 0);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
     char* argv[] = {const_cast<char*>(PELMORA_BINARY), nullptr};
-    pid_t child = 0;
-    auto start = Clock::now();
-    int spawned = posix_spawn(&child, PELMORA_BINARY, &actions, &attributes, argv, envp.data());
+    if (posix_spawn(&child_, PELMORA_BINARY, &actions, &attributes, argv, envp_.data()) != 0)
+      child_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return state.SkipWithError("posix_spawn failed");
-    std::string output;
-    bool complete = false;
-    while (!complete) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 5000) != 1) break;
-      char buffer[8192];
-      ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output.append(buffer, static_cast<size_t>(n));
-      complete = output.find(kMenuBar) != std::string::npos &&
-                 output.find(kLastButton) != std::string::npos;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    peak = std::max(peak, PeakResidentKib(child));
-    ::kill(child, SIGTERM);
-    // Drain until it has gone, so that its terminal never blocks its end.
-    for (char buffer[4096]; ::read(master, buffer, sizeof buffer) > 0;) {
-    }
-    ::waitpid(child, nullptr, 0);
-    ::close(master);
-    if (!complete) return state.SkipWithError("no complete panel frame within 5 s");
+    return child_ > 0;
   }
-  ::rmdir((std::string(runtime) + "/pelmora").c_str());
-  ::rmdir(runtime);
+
+  ~PelmoraOnPty() {
+    End();
+    if (master_ >= 0) ::close(master_);
+    ::rmdir((std::string(runtime_) + "/pelmora").c_str());
+    ::rmdir(runtime_);
+  }
+
+  // Reads what it writes until all the texts have been written; false when
+  // that takes more than 5 s.
+  bool WaitFor(std::initializer_list<const char*> texts) {
+    auto written = [&] {
+      for (const char* t : texts)
+        if (output_.find(t) == std::string::npos) return false;
+      return true;
+    };
+    while (!written()) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 5000) != 1) return false;
+      char buffer[8192];
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+
+  void Type(const std::string& keys) {
+    output_.clear();
+    [[maybe_unused]] ssize_t ignored = ::write(master_, keys.data(), keys.size());
+  }
+
+  long PeakResidentKib() const { return ::PeakResidentKib(child_); }
+
+  // Ends it with SIGTERM, reading its terminal meanwhile so that a full
+  // terminal never holds up its end; when it had gone.
+  Clock::time_point End() {
+    if (child_ <= 0) return Clock::now();
+    ::kill(child_, SIGTERM);
+    for (char buffer[4096]; ::read(master_, buffer, sizeof buffer) > 0;) {
+    }
+    ::waitpid(child_, nullptr, 0);
+    child_ = 0;
+    return Clock::now();
+  }
+
+ private:
+  char runtime_[32] = "/tmp/pelmora-bench-XXXXXX";
+  std::vector<std::string> environment_;
+  std::vector<char*> envp_;
+  char terminal_[64] = {};
+  int master_ = -1;
+  pid_t child_ = 0;
+  std::string output_;
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The clock stops when the panel's first complete frame has been written;
+// then its peak resident size so far is read.
+void PelmoraFirstFrame(benchmark::State& state) {
+  if (!PrivateNetwork()) return state.SkipWithError("no network namespace (needs root)");
+  long peak = 0;
+  for (auto _ : state) {
+    PelmoraOnPty pelmora;
+    auto start = Clock::now();
+    if (!pelmora.Start()) return state.SkipWithError("Pelmora did not start");
+    bool complete = pelmora.WaitFor({kMenuBar, kLastButton});
+    state.SetIterationTime(Seconds(Clock::now() - start));
+    if (!complete) return state.SkipWithError("no complete panel frame within 5 s");
+    peak = std::max(peak, pelmora.PeakResidentKib());
+  }
   state.counters["peak_rss_kib"] = benchmark::Counter(static_cast<double>(peak));
+}
+
+// From SIGTERM, sent while the statistics dialog is open, to the moment
+// the process has gone (goal: within 100 ms).
+void PelmoraEndOnSigterm(benchmark::State& state) {
+  if (!PrivateNetwork()) return state.SkipWithError("no network namespace (needs root)");
+  for (auto _ : state) {
+    PelmoraOnPty pelmora;
+    if (!pelmora.Start() || !pelmora.WaitFor({kMenuBar, kLastButton}))
+      return state.SkipWithError("no panel");
+    pelmora.Type("\t\t\t\t\r");  // Tab to "Stats...", Enter
+    if (!pelmora.WaitFor({"Statistics"})) return state.SkipWithError("no statistics dialog");
+    auto start = Clock::now();
+    state.SetIterationTime(Seconds(pelmora.End() - start));
+  }
 }
 
 void IpBriefAddresses(benchmark::State& state) { CommandToItsEnd(state, {"ip", "-br", "addr"}); }
 void NetstatStatistics(benchmark::State& state) { CommandToItsEnd(state, {"netstat", "-s"}); }
 
 BENCHMARK(PelmoraFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PelmoraEndOnSigterm)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IpBriefAddresses)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(NetstatStatistics)->UseManualTime()->Unit(benchmark::kMillisecond);
 
