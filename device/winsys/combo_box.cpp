@@ -161,8 +161,8 @@ void OnCharacter(HWND hwnd, WPARAM typed) {
   int from = s->dropped ? s->highlighted : s->selected;
   for (int step = 1; step <= count; ++step) {
     int i = (std::max(from, -1) + step) % count;
-    const std::u16string& item = s->items[static_cast<size_t>(i)];
-    if (item.empty() || !SameName(std::u16string_view(item).substr(0, 1), std::u16string_view(&letter, 1))) continue;
+    std::u16string_view item = s->items[static_cast<size_t>(i)];
+    if (!SameName(item.substr(0, 1), std::u16string_view(&letter, 1))) continue;
     if (!s->dropped) return Select(hwnd, i);
     return MoveHighlight(hwnd, i - s->highlighted);
   }

@@ -53,7 +53,8 @@ HWND NextTabStop(HWND dialog, HWND from, bool backwards) {
   // Round the end: the controls after from, then those before it.
   if (at != order.end()) std::rotate(order.begin(), at + 1, order.end());
   for (HWND c : order)
-    if (Window* w = FindWindowRecord(c); w && c != from && TakesFocus(*w) && (w->style & WS_TABSTOP)) return c;
+    if (Window* w = FindWindowRecord(c); w && c != from && TakesFocus(*w) && (w->style & WS_TABSTOP))
+      return c;
   return nullptr;
 }
 

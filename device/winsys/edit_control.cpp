@@ -166,10 +166,10 @@ void PaintEdit(const Window& w, Canvas& canvas, const CellRect& a) {
   }
   if (l.vertical)
     PaintScrollBar(canvas, a.column + a.width - 1, a.row, l.text.height, true, s->firstLine,
-             static_cast<int>(s->lines.size()) - l.text.height);
+                   static_cast<int>(s->lines.size()) - l.text.height);
   if (l.horizontal)
     PaintScrollBar(canvas, a.column, a.row + a.height - 1, l.text.width, false, s->firstColumn,
-             LongestLine(*s) - l.text.width);
+                   LongestLine(*s) - l.text.width);
 }
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -113,7 +113,8 @@ void OnWheel(const screen::Wheel& wheel) {
   // Over an open list the wheel scrolls it; elsewhere it does nothing then.
   if (const Popup* p = CurrentPopup()) {
     if (p->rect.Contains(wheel.column, wheel.row))
-      PostMessage(p->owner, WM_MOUSEWHEEL, wParam, Position(wheel.column - p->rect.column, wheel.row - p->rect.row));
+      PostMessage(p->owner, WM_MOUSEWHEEL, wParam,
+                  Position(wheel.column - p->rect.column, wheel.row - p->rect.row));
     return;
   }
   HWND hit = WindowAt(wheel.column, wheel.row);

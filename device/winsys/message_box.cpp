@@ -89,8 +89,8 @@ void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
     textColumn += kIconWidth;
   }
   for (int i = 0; i < content->rows; ++i)
-    canvas.Text(textColumn, a.row + 1 + i, content->lines[static_cast<size_t>(content->top + i)], Look::BoxText,
-                right - textColumn - 1);
+    canvas.Text(textColumn, a.row + 1 + i, content->lines[static_cast<size_t>(content->top + i)],
+                Look::BoxText, right - textColumn - 1);
   // The bar stands in the blank column before the right edge.
   if (content->Scrolls())
     PaintScrollBar(canvas, right - 1, a.row + 1, content->rows, true, content->top,

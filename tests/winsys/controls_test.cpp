@@ -166,7 +166,8 @@ TEST_P(LongList, MovesByPagesAndEndsAndScrollsByTheWheel) {
   const ListCase& c = GetParam();
   HWND dlg = Dialog();
   std::vector<std::u16string> entries;
-  for (int i = 0; i < 30; ++i) entries.push_back(u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
+  for (int i = 0; i < 30; ++i)
+    entries.push_back(u"entry " + std::u16string(1, static_cast<char16_t>(u'A' + i)));
   for (const auto& e : entries) Send(dlg, CB_ADDSTRING, 0, e.c_str());
   Send(dlg, CB_SETCURSEL, 0);
   session.Press(keys::F4);
@@ -181,12 +182,11 @@ TEST_P(LongList, MovesByPagesAndEndsAndScrollsByTheWheel) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LongList,
     ::testing::Values(ListCase{"end", [](auto& s) { s.Press(keys::End); }, "entry J", 29},
-                      ListCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, "entry A", 0},
+                      ListCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, "entry A",
+                               0},
                       ListCase{"page down", [](auto& s) { s.Press(keys::PageDown); }, "entry B", 21},
                       ListCase{"page down, page up",
-                               [](auto& s) { s.Press(keys::PageDown).Press(keys::PageUp); },
-                               "entry A",
-                               0},
+                               [](auto& s) { s.Press(keys::PageDown).Press(keys::PageUp); }, "entry A", 0},
                       ListCase{"wheel over the list", [](auto& s) { s.Wheel(5, 10, 3); }, "entry D", 0},
                       ListCase{"wheel past the end", [](auto& s) { s.Wheel(5, 10, 50); }, "entry J", 0},
                       ListCase{"wheel elsewhere", [](auto& s) { s.Wheel(60, 10, 3); }, "entry A", 0}));
@@ -283,15 +283,17 @@ TEST_P(ReportTabs, StopEveryEightColumns) {
   EXPECT_EQ(CellText(frame, 2, 7, 4), "next");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReportTabs,
-    ::testing::Values(TabCase{u"  Host Name:\thandheld", "  Host Name:    handheld"},
-                      TabCase{u"  ---\t\t---", "  ---           ---"},
-                      TabCase{u"12345678\tx", "12345678        x"},
-                      TabCase{u"\tx\ty", "        x       y"},
-                      TabCase{u"\U0001F600\tx", "\U0001F600       x"},
-                      // Other control characters stay placeholders here too.
-                      TabCase{u"a\x01" u"b\x1b" u"c", "a·b·c"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ReportTabs,
+                         ::testing::Values(TabCase{u"  Host Name:\thandheld", "  Host Name:    handheld"},
+                                           TabCase{u"  ---\t\t---", "  ---           ---"},
+                                           TabCase{u"12345678\tx", "12345678        x"},
+                                           TabCase{u"\tx\ty", "        x       y"},
+                                           TabCase{u"\U0001F600\tx", "\U0001F600       x"},
+                                           // Other control characters stay placeholders here too.
+                                           TabCase{u"a\x01"
+                                                   u"b\x1b"
+                                                   u"c",
+                                                   "a·b·c"}));
 
 TEST_F(WinsysTest, AReportFieldScrollsAcrossTheExpandedWidthOfItsTabs) {
   HWND dlg = Dialog();

@@ -201,7 +201,7 @@ struct LeaveCase {
   const DLGTEMPLATE* dialog;
   WORD focused;
   std::function<void(HWND dlg)> act;
-  WORD expected;  // the control focused afterwards; 0: the dialog itself
+  WORD expected;      // the control focused afterwards; 0: the dialog itself
   std::string enter;  // what Enter does then
 };
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.what; }
@@ -232,13 +232,13 @@ const std::string kOkCommand = "dlg WM_COMMAND 1 0", kGoClicked = "dlg WM_COMMAN
 // report (no tab stop) lie after them.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FocusLeaves,
-    ::testing::Values(LeaveCase{"hide the focused button", &kFourKinds, kGo, Hide(kGo), kField, kOkCommand},
-                      LeaveCase{"disable the focused button", &kFourKinds, kGo, Disable(kGo), kField, kOkCommand},
-                      LeaveCase{"hide the last tab stop", &kFourKinds, kField, Hide(kField), kList, kOkCommand},
-                      LeaveCase{"hide a focus without a tab stop", &kFourKinds, kReport, Hide(kReport), kList,
-                                kOkCommand},
-                      LeaveCase{"disable another control", &kFourKinds, kGo, Disable(kField), kGo, kGoClicked},
-                      LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kOkCommand}));
+    ::testing::Values(
+        LeaveCase{"hide the focused button", &kFourKinds, kGo, Hide(kGo), kField, kOkCommand},
+        LeaveCase{"disable the focused button", &kFourKinds, kGo, Disable(kGo), kField, kOkCommand},
+        LeaveCase{"hide the last tab stop", &kFourKinds, kField, Hide(kField), kList, kOkCommand},
+        LeaveCase{"hide a focus without a tab stop", &kFourKinds, kReport, Hide(kReport), kList, kOkCommand},
+        LeaveCase{"disable another control", &kFourKinds, kGo, Disable(kField), kGo, kGoClicked},
+        LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kOkCommand}));
 
 TEST_F(WinsysTest, AModalDialogGivesTheFocusBackToAControlThatCanStillTakeIt) {
   HWND panel = CreateDialogIndirectParam(nullptr, &kFourKinds, nullptr, RecordingProc, 0);

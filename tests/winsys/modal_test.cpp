@@ -86,14 +86,15 @@ TEST_P(ModalStaysOnTop, AndKeepsTheKeysUntilItCloses) {
         EXPECT_EQ(screen.substr(0, screen.find('\n')).find("ok"), std::string::npos) << screen;
         EXPECT_EQ(dev::winsys::ComposeFrame().RowText(23).find("File"), std::string::npos);
       })
-      .Tap("Go")        // the panel's button, beneath the box: nothing
+      .Tap("Go")         // the panel's button, beneath the box: nothing
       .Press(keys::F10)  // the menu of a window beneath the box: nothing
       .Press(keys::Down)
       .Press(keys::Enter);  // the box's OK
   EXPECT_EQ(MessageBox(main, u"SHCreateMenuBar Failed", u"Error", MB_OK), IDOK) << c.what;
   EXPECT_TRUE(session.Finished()) << c.what;
   // Only the list's focus notices reached the panel: no button, no OK.
-  for (const std::string& line : LogOf("panel")) EXPECT_EQ(line.rfind("panel WM_COMMAND 100 ", 0), 0u) << line;
+  for (const std::string& line : LogOf("panel"))
+    EXPECT_EQ(line.rfind("panel WM_COMMAND 100 ", 0), 0u) << line;
   EXPECT_TRUE(LogOf("main").empty()) << c.what;
   // Afterwards the panel is on top with the focus, its Done button and the
   // menu bar back.
@@ -108,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ModalStaysOnTop,
     ::testing::Values(StackCase{"created", false, [](HWND main) { CreatePanel(main, WS_VISIBLE); }},
                       StackCase{"shown", true, [](HWND) { ShowWindow(g_panel, SW_SHOW); }},
-                      StackCase{"created and raised", false,
-                                [](HWND main) {
+                      StackCase{"created and raised", false, [](HWND main) {
                                   CreatePanel(main, WS_VISIBLE);
                                   SetForegroundWindow(g_panel);
                                   SetFocus(GetDlgItem(g_panel, kGo));
@@ -133,7 +133,8 @@ TEST_F(WinsysTest, NestedModalWindowsStayInTheOrderTheyOpened) {
       .Then([&] {
         std::string screen = session.ScreenText();
         EXPECT_NE(screen.find("(X) Renew failed"), std::string::npos) << screen;
-        EXPECT_NE(screen.find("\n     [       Box        ]"), std::string::npos) << screen;  // above the panel
+        EXPECT_NE(screen.find("\n     [       Box        ]"), std::string::npos)
+            << screen;  // above the panel
         EXPECT_EQ(TextOf(GetParent(GetFocus())), u"Pelmora");
       })
       .Press(keys::Enter);

@@ -96,9 +96,11 @@ TEST_F(WinsysTest, TheMenuOpensAboveTheBar) {
 }
 
 // A second button whose menu is wider than the screen right of it.
-constexpr char16_t kWideItem[] = u"Renew the lease of every adapter and show what each DHCP server answered now";
-const WORD kTwoButtonWords[] = {410, 2, NOMENU, 402, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40002, 0, 0,
-                                       NOMENU, 403, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40003, 0, 1};
+constexpr char16_t kWideItem[] =
+    u"Renew the lease of every adapter and show what each DHCP server answered now";
+const WORD kTwoButtonWords[] = {410, 2, NOMENU, 402, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40002,
+                                0,   0, NOMENU, 403, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40003,
+                                0,   1};
 const MENUITEMTEMPLATE kToolItems[] = {{500, u"Ping"}, {501, kWideItem}};
 const MENUPOPUPTEMPLATE kTwoPopups[] = {{u"File", 2, kFileItems}, {u"Tools", 2, kToolItems}};
 const MENUTEMPLATE kTwoMenus{2, kTwoPopups};
