@@ -11,7 +11,8 @@
 //                  focus, taps and the wheel to what is drawn there)
 //   dialog         templates to windows in cells; modal_loop, dialog_keys
 //   modal          running modal windows stay on top with the keys
-//   controls       edit_control, combo_box, push_button, static_text
+//   controls       edit_control, combo_box, push_button, static_text;
+//                  scroll_bar, drawn by fields and message boxes
 //   shell          title bar, framing, Done button; menu_bar; message_box
 //   popup          an open drop-down list above everything
 // Nothing here knows a terminal: frames go out and input comes in through
