@@ -64,7 +64,11 @@ void OnKey(const screen::Key& key) {
     if (HWND program = ProgramWindow()) PostMessage(program, WM_HELP, 0, 0);
     return;
   }
-  if (OpensMenu(key)) return OpenMenuBarMenu();
+  if (OpensMenu(key)) {
+    // One thing open at a time: the menu closes a dropped-down list.
+    if (const Popup* p = CurrentPopup()) SendMessage(p->owner, kCancelMode, 0, 0);
+    return OpenMenuBarMenu();
+  }
   // Keys go to the focus while it lies in the window the user works in;
   // a window below a modal one hears nothing.
   HWND active = ActiveWindow();

@@ -193,6 +193,23 @@ TEST_F(WinsysTest, TheHelpKeyGoesToTheFirstTopLevelWindow) {
   EXPECT_THAT(LogOf("main WM_HELP"), ElementsAre("main WM_HELP"));
 }
 
+TEST_F(WinsysTest, TheMenuKeyClosesAnOpenList) {
+  HWND main = MainWithMenuBar();
+  HWND dlg = CreateDialogIndirectParam(
+      nullptr, &kFourKinds, main, [](HWND, UINT m, WPARAM, LPARAM) -> BOOL { return m == WM_INITDIALOG; }, 0);
+  SendDlgItemMessage(dlg, kList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"eth0"));
+  session.Press(keys::F4)
+      .Press(keys::F10)
+      .Then([&] {
+        EXPECT_EQ(SendDlgItemMessage(dlg, kList, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+        EXPECT_NE(session.ScreenText().find("\n About Pelmora\n"), std::string::npos) << session.ScreenText();
+      })
+      .Press(keys::Escape)
+      .Stop();
+  RunLoop(dlg);
+  EXPECT_TRUE(LogOf("main WM_COMMAND").empty());
+}
+
 TEST_F(WinsysTest, AStopWhileTheMenuIsOpenEndsTheLoop) {
   MainWithMenuBar();
   session.Press(keys::F10).Stop();
