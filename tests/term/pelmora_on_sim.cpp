@@ -1,7 +1,8 @@
 // Pelmora's own start-up on a real terminal, with the simulated device in
 // place of the live network: the terminal tests' program wherever the live
 // backend cannot be linked, the one that can name an adapter anything, and
-// (given --crash-on-renew) one that crashes on demand.
+// one that crashes (--crash-on-renew) or fails (--fail-interface-table) on
+// demand.
 #include <signal.h>
 
 #include <cstring>
@@ -37,5 +38,7 @@ int main(int argc, char** argv) {
   net.hostAddresses = std::vector<std::string>{term_test::kSimAddress};
   if (argc > 1 && std::strcmp(argv[1], "--crash-on-renew") == 0)
     net.onRenew = [](dev::sim::Network&, ULONG) { ::raise(SIGSEGV); };
+  if (argc > 1 && std::strcmp(argv[1], "--fail-interface-table") == 0)
+    net.forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED;  // Renew and Release report it
   return dev::term::RunOnTerminal(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,13 @@ TEST_P(TerminalRun, F4AndAltDownOpenTheAdapterList) {
   EXPECT_NE(tmux.ScreenText(pane).find(GetParam().live ? "198.18.4." : "198.18.1.7"), std::string::npos);
 }
 
+TEST_P(TerminalRun, NotOnATerminalItSaysSoInOneLineAndFails) {
+  auto pelmora = Pelmora();
+  term_test::RunResult result = term_test::Run(pelmora);  // standard input /dev/null, output a pipe
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.output, "pelmora: standard input and output must be a terminal\n");
+}
+
 TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
   std::string pane = Launch().pane;
   ExpectPanel(pane);
@@ -426,11 +434,11 @@ TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
 INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Only the simulated device can name an adapter anything at all, or crash
-// on demand.
-class HostileText : public TerminalRun {};
+// Only the simulated device can name an adapter anything at all, and crash
+// or fail on demand.
+class SimulatedDevice : public TerminalRun {};
 
-TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
+TEST_P(SimulatedDevice, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
   std::string pane = Start(PelmoraInShell());
   ExpectPanel(pane);
   Tmux& tmux = *tmux_;
@@ -446,7 +454,7 @@ TEST_P(HostileText, ADescriptionWithControlBytesLeavesTheTerminalAsItWas) {
   EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));
 }
 
-TEST_P(HostileText, ALocaleWithoutUtf8ShowsWhatItCannotAsQuestionMarks) {
+TEST_P(SimulatedDevice, ALocaleWithoutUtf8ShowsWhatItCannotAsQuestionMarks) {
   environment_ = {"LC_ALL=C"};
   std::string pane = Launch().pane;
   ExpectPanel(pane);
@@ -459,7 +467,7 @@ TEST_P(HostileText, ALocaleWithoutUtf8ShowsWhatItCannotAsQuestionMarks) {
 }
 
 // A crash (here on "Renew") puts the terminal back before the process dies.
-TEST_P(HostileText, ACrashRestoresTheTerminal) {
+TEST_P(SimulatedDevice, ACrashRestoresTheTerminal) {
   arguments_ = {"--crash-on-renew"};
   std::string pane = Start(PelmoraInShell());
   ExpectPanel(pane);
@@ -473,7 +481,44 @@ TEST_P(HostileText, ACrashRestoresTheTerminal) {
   EXPECT_FALSE(HasColour(styled[Find(tmux.Screen(pane), "ready>").first])) << "colours reset";
 }
 
-INSTANTIATE_TEST_SUITE_P(Pelmora, HostileText, ::testing::Values(kBinaries[0]),
+// Each ending signal, from each screen: a normal end (exit code 1) and the
+// terminal as it was.
+TEST_P(SimulatedDevice, EndingSignalsEndItFromEveryScreen) {
+  struct Screen {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* shows;
+  };
+  const Screen screens[] = {
+      {"panel", {}, "Stats..."},
+      {"open list", {"F4"}, "Evil"},
+      {"open menu", {"F10"}, "About Pelmora"},
+      {"statistics", {"Tab", "Tab", "Tab", "Tab", "Enter"}, "Pelmora Statistics"},
+      {"About", {"F10", "Enter"}, "Pelmora version 1.0.0"},
+      {"message box", {"Tab", "Tab", "Enter"}, "GetInterfaceInfo sizing failed"},
+  };
+  arguments_ = {"--fail-interface-table"};
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const Screen& screen : screens) {
+      SCOPED_TRACE(std::string(strsignal(signal)) + " on " + screen.name);
+      std::string pane = Start(PelmoraInShell());
+      ExpectPanel(pane);
+      Tmux& tmux = *tmux_;
+      for (const std::string& key : screen.keys) tmux.Keys(pane, {key});
+      ASSERT_TRUE(tmux.WaitForText(pane, screen.shows)) << tmux.ScreenText(pane);
+      std::string shell = tmux.Format(pane, "#{pane_pid}");
+      pid_t pelmora = std::atoi(Contents("/proc/" + shell + "/task/" + shell + "/children").c_str());
+      ASSERT_GT(pelmora, 0);
+      ASSERT_EQ(::kill(pelmora, signal), 0);
+      ASSERT_TRUE(tmux.WaitForText(pane, "ended with 1")) << tmux.ScreenText(pane);
+      ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
+      EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}"), "01");
+      EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pelmora, SimulatedDevice, ::testing::Values(kBinaries[0]),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
