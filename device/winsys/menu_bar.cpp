@@ -146,6 +146,24 @@ void OpenMenuBarMenu() {
 
 void CloseMenu() { state().openButton = -1; }
 
+// A typed letter, as menus take them: the one item that starts with it is
+// chosen; of several, the next is highlighted.
+void MenuLetter(const MENUPOPUPTEMPLATE& popup, char32_t typed) {
+  if (typed > 0xFFFF) return;
+  auto letter = static_cast<char16_t>(typed);
+  std::vector<int> starting;
+  for (WORD i = 0; i < popup.count; ++i)
+    if (SameName(TextOf(popup.items[i].text).substr(0, 1), std::u16string_view(&letter, 1)))
+      starting.push_back(i);
+  if (starting.size() == 1) return Choose(starting[0]);
+  int& item = state().item;
+  auto next = std::find_if(starting.begin(), starting.end(), [&](int i) { return i > item; });
+  if (next != starting.end())
+    item = *next;
+  else if (!starting.empty())
+    item = starting[0];
+}
+
 void MenuKey(const screen::Key& key) {
   MenuArea area = OpenArea();
   int count = area.popup->count;
@@ -160,7 +178,10 @@ void MenuKey(const screen::Key& key) {
     case screen::KeyCode::Escape:
     case screen::KeyCode::F10: CloseMenu(); break;
     case screen::KeyCode::Character:
-      if (key.alt && (key.ch == U'f' || key.ch == U'F')) CloseMenu();
+      if (key.alt && (key.ch == U'f' || key.ch == U'F'))
+        CloseMenu();
+      else if (!key.alt && !key.ctrl)
+        MenuLetter(*area.popup, key.ch);
       break;
     default: break;
   }

@@ -82,6 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{
             "esc closes", [](auto& s) { s.Press(keys::F10).Press(keys::Escape).Press(keys::Enter); }, {}},
         MenuCase{
+            "f10 c", [](auto& s) { s.Press(keys::F10).Press(keys::Char(U'c')); }, {"main WM_COMMAND 109 0"}},
+        MenuCase{
+            "f10 A", [](auto& s) { s.Press(keys::F10).Press(keys::Char(U'A')); }, {"main WM_COMMAND 300 0"}},
+        MenuCase{
+            "f10 x enter",
+            [](auto& s) { s.Press(keys::F10).Press(keys::Down).Press(keys::Char(U'x')).Press(keys::Enter); },
+            {"main WM_COMMAND 109 0"}},
+        MenuCase{
             "tap file, tap close", [](auto& s) { s.Tap("File").Tap("Close"); }, {"main WM_COMMAND 109 0"}},
         MenuCase{
             "tap file, tap elsewhere", [](auto& s) { s.Tap("File").Tap(60, 5).Press(keys::Enter); }, {}}));
@@ -101,8 +109,8 @@ constexpr char16_t kWideItem[] =
 const WORD kTwoButtonWords[] = {410, 2, NOMENU, 402, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40002,
                                 0,   0, NOMENU, 403, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40003,
                                 0,   1};
-const MENUITEMTEMPLATE kToolItems[] = {{500, u"Ping"}, {501, kWideItem}};
-const MENUPOPUPTEMPLATE kTwoPopups[] = {{u"File", 2, kFileItems}, {u"Tools", 2, kToolItems}};
+const MENUITEMTEMPLATE kToolItems[] = {{500, u"Ping"}, {501, kWideItem}, {502, u"Release"}};
+const MENUPOPUPTEMPLATE kTwoPopups[] = {{u"File", 2, kFileItems}, {u"Tools", 3, kToolItems}};
 const MENUTEMPLATE kTwoMenus{2, kTwoPopups};
 const STRINGTABLEENTRY kTwoStrings[] = {{40002, u"File"}, {40003, u"Tools"}};
 const RESOURCEENTRY kTwoButtonEntries[] = {
@@ -112,23 +120,43 @@ const RESOURCEENTRY kTwoButtonEntries[] = {
 };
 const RESOURCETABLE kTwoButtons{kTwoButtonEntries, 3};
 
-TEST_F(WinsysTest, AMenuWiderThanTheRoomBesideItsButtonStaysOnTheScreen) {
+HWND MainWithTwoButtons() {
   HWND main = CreateMainWindow();
   SHMENUBARINFO mbi{};
   mbi.cbSize = sizeof mbi;
   mbi.hwndParent = main;
   mbi.nToolBarId = 410;
   mbi.hInstRes = dev::winsys::ModuleHandle(kTwoButtons);
-  ASSERT_TRUE(SHCreateMenuBar(&mbi));
+  EXPECT_TRUE(SHCreateMenuBar(&mbi));
   ShowWindow(main, SW_SHOW);
+  return main;
+}
+
+TEST_F(WinsysTest, AMenuWiderThanTheRoomBesideItsButtonStaysOnTheScreen) {
+  MainWithTwoButtons();
   std::string item(std::begin(kWideItem), std::end(kWideItem) - 1);
   ASSERT_EQ(item.size(), 76u);
-  session.Tap("Tools").Snapshot("open").Tap(78, 22).Stop();
+  session.Tap("Tools").Snapshot("open").Tap(78, 21).Stop();
   RunLoop();
-  // 78 columns wide, from column 2: the whole text on row 22.
+  // 78 columns wide, from column 2: the whole text on row 21.
   std::string open = session.Shot("open");
-  EXPECT_NE(open.find("\n   " + item + "\n Fi"), std::string::npos) << open;
+  EXPECT_NE(open.find("\n   " + item + "\n   Release"), std::string::npos) << open;
   EXPECT_THAT(LogOf("main WM_COMMAND"), ElementsAre("main WM_COMMAND 501 0"));
+}
+
+TEST_F(WinsysTest, ALetterSharedByMenuItemsGoesFromOneToTheNext) {
+  MainWithTwoButtons();
+  session.Tap("Tools")
+      .Press(keys::Char(U'r'))
+      .Press(keys::Char(U'R'))
+      .Press(keys::Enter)  // Release
+      .Tap("Tools")
+      .Press(keys::End)
+      .Press(keys::Char(U'r'))
+      .Press(keys::Enter)  // round to Renew
+      .Stop();
+  RunLoop();
+  EXPECT_THAT(LogOf("main WM_COMMAND"), ElementsAre("main WM_COMMAND 502 0", "main WM_COMMAND 501 0"));
 }
 
 TEST_F(WinsysTest, AMissingMenuBarResourceFails) {
