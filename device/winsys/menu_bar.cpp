@@ -164,6 +164,22 @@ void MenuLetter(const MENUPOPUPTEMPLATE& popup, char32_t typed) {
     item = starting[0];
 }
 
+// Left and Right go to the menu of the neighbouring button, round the ends.
+void NeighbourMenu(int by) {
+  const MenuBar* bar = ShownBar();
+  if (!bar) return;
+  int count = static_cast<int>(bar->buttons.size());
+  for (int step = 1, at = state().openButton; step < count; ++step) {
+    int i = ((at + by * step) % count + count) % count;
+    const BarButton& b = bar->buttons[static_cast<size_t>(i)];
+    if (b.enabled && PopupOf(*bar, b)) {
+      state().openButton = i;
+      state().item = 0;
+      return;
+    }
+  }
+}
+
 void MenuKey(const screen::Key& key) {
   MenuArea area = OpenArea();
   int count = area.popup->count;
@@ -173,6 +189,8 @@ void MenuKey(const screen::Key& key) {
     case screen::KeyCode::Down: item = (item + 1) % count; break;
     case screen::KeyCode::Home: item = 0; break;
     case screen::KeyCode::End: item = count - 1; break;
+    case screen::KeyCode::Left: NeighbourMenu(-1); break;
+    case screen::KeyCode::Right: NeighbourMenu(1); break;
     case screen::KeyCode::Enter:
     case screen::KeyCode::Space: Choose(item); break;
     case screen::KeyCode::Escape:

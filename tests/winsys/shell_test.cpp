@@ -159,6 +159,22 @@ TEST_F(WinsysTest, ALetterSharedByMenuItemsGoesFromOneToTheNext) {
   EXPECT_THAT(LogOf("main WM_COMMAND"), ElementsAre("main WM_COMMAND 502 0", "main WM_COMMAND 501 0"));
 }
 
+TEST_F(WinsysTest, LeftAndRightGoToTheNeighbouringMenu) {
+  MainWithTwoButtons();
+  session.Press(keys::F10)
+      .Press(keys::Right)
+      .Snapshot("tools")
+      .Press(keys::Enter)  // Ping
+      .Press(keys::F10)
+      .Press(keys::Left)  // round the start to Tools
+      .Press(keys::Left)  // and back to File
+      .Press(keys::Enter)
+      .Stop();
+  RunLoop();
+  EXPECT_NE(session.Shot("tools").find("\n   Ping"), std::string::npos) << session.Shot("tools");
+  EXPECT_THAT(LogOf("main WM_COMMAND"), ElementsAre("main WM_COMMAND 500 0", "main WM_COMMAND 300 0"));
+}
+
 TEST_F(WinsysTest, AMissingMenuBarResourceFails) {
   HWND main = CreateMainWindow();
   SHMENUBARINFO mbi{};
