@@ -90,16 +90,17 @@ LPARAM Position(int column, int row) {
 
 void OnTap(const screen::Tap& tap) {
   if (MenuOpen()) return MenuTap(tap.column, tap.row);
-  if (tap.row == 0) {
-    if (DoneButtonShown() && tap.column >= kDoneColumn && tap.column < kDoneColumn + kDoneWidth)
-      PostMessage(ActiveWindow(), WM_COMMAND, IDOK, 0);
-    return;
-  }
+  // An open list takes the tap that closes it, wherever it falls.
   if (const Popup* p = CurrentPopup()) {
     if (p->rect.Contains(tap.column, tap.row))
       PostMessage(p->owner, kPopupTap, static_cast<WPARAM>(tap.row - p->rect.row), 0);
     else
       SendMessage(p->owner, kCancelMode, 0, 0);
+    return;
+  }
+  if (tap.row == 0) {
+    if (DoneButtonShown() && tap.column >= kDoneColumn && tap.column < kDoneColumn + kDoneWidth)
+      PostMessage(ActiveWindow(), WM_COMMAND, IDOK, 0);
     return;
   }
   if (tap.row == kScreenRows - 1) return MenuBarTap(tap.column);

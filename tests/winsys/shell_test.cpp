@@ -213,6 +213,25 @@ TEST_F(WinsysTest, ADoneButtonDialogShowsOkAndATapOnItSendsOk) {
   EXPECT_THAT(LogOf("dlg"), ElementsAre("dlg WM_COMMAND 1 0"));
 }
 
+TEST_F(WinsysTest, ATapOnOkWhileAListIsOpenOnlyClosesTheList) {
+  HWND main = MainWithMenuBar();
+  HWND dlg = nullptr;
+  session
+      .Then([&] {
+        dlg = GetParent(GetFocus());  // the list has the focus
+        SendDlgItemMessage(dlg, kList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"eth0"));
+      })
+      .Press(keys::F4)
+      .Tap("ok")
+      .Then([&] {
+        EXPECT_EQ(SendDlgItemMessage(dlg, kList, CB_GETDROPPEDSTATE, 0, 0), FALSE);
+        EXPECT_TRUE(LogOf("dlg WM_COMMAND 1 ").empty());
+      })
+      .Tap("ok");
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &kFourKinds, main, FramedProc, 0x2D), IDOK);
+  EXPECT_THAT(LogOf("dlg WM_COMMAND 1 "), ElementsAre("dlg WM_COMMAND 1 0"));
+}
+
 TEST_F(WinsysTest, AFullScreenDialogFillsTheRowsBetweenTheBars) {
   HWND main = MainWithMenuBar();
   HWND dlg = CreateDialogIndirectParam(nullptr, &kInnerDialog, main, FramedProc, 0x0D);
