@@ -6,6 +6,9 @@
 
 namespace dev::core {
 
+// Appends one character as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Surrogate pairs become one character; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 

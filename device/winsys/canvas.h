@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "device/core/utf16.h"
+
 namespace dev::winsys {
 
 // The device screen: 80 x 24 cells. A cell stands for 3 x 13 device pixels;
@@ -106,7 +108,7 @@ class Canvas {
   // One row as UTF-8, trailing blanks kept; for snapshots and tests.
   std::string RowText(int row) const {
     std::string out;
-    for (int c = 0; c < columns_; ++c) AppendUtf8(out, at(c, row).ch);
+    for (int c = 0; c < columns_; ++c) core::AppendUtf8(out, at(c, row).ch);
     return out;
   }
 
@@ -126,24 +128,6 @@ class Canvas {
 
  private:
   size_t Index(int column, int row) const { return static_cast<size_t>(row * columns_ + column); }
-
-  static void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
 
   int columns_;
   int rows_;
