@@ -42,7 +42,7 @@ std::string Capability(const char* name) {
 // normal colours, the cursor, the keypad, the mouse and the main screen.
 std::string CrashRestoreBytes(bool mouseOn) {
   std::string bytes = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
-  if (mouseOn) bytes += "\033[?1000l\033[?1002l\033[?1006l";
+  if (mouseOn) bytes += "\033[?1000l\033[?1002l\033[?1003l\033[?1006l";
   return bytes + Capability("rmcup");
 }
 

@@ -476,6 +476,9 @@ TEST_P(SimulatedDevice, ACrashRestoresTheTerminal) {
   ASSERT_TRUE(tmux.WaitForText(pane, "ended with 139")) << tmux.ScreenText(pane);  // SIGSEGV
   ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
   EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}"), "01") << "main screen, cursor shown";
+  EXPECT_EQ(tmux.Format(pane, "#{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"), "000")
+      << "the mouse back to the terminal";
+  EXPECT_EQ(tmux.Format(pane, "#{keypad_cursor_flag}"), "0") << "cursor keys back to normal";
   EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after")) << "terminal modes";
   auto styled = tmux.StyledScreen(pane);
   EXPECT_FALSE(HasColour(styled[Find(tmux.Screen(pane), "ready>").first])) << "colours reset";
@@ -512,7 +515,8 @@ TEST_P(SimulatedDevice, EndingSignalsEndItFromEveryScreen) {
       ASSERT_EQ(::kill(pelmora, signal), 0);
       ASSERT_TRUE(tmux.WaitForText(pane, "ended with 1")) << tmux.ScreenText(pane);
       ASSERT_TRUE(tmux.WaitForText(pane, "ready>")) << tmux.ScreenText(pane);
-      EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}"), "01");
+      EXPECT_EQ(tmux.Format(pane, "#{alternate_on}#{cursor_flag}#{mouse_any_flag}#{mouse_sgr_flag}"),
+                "0100");
       EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));
     }
   }
