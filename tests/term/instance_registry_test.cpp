@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,7 +29,9 @@ namespace {
 constexpr uid_t kOtherUser = 65534;
 
 // A child process that runs body; it reports one byte to the parent
-// through Tell, and the parent waits for it with Hear.
+// through Tell, and the parent waits for it with Hear. Each side keeps only
+// its own ends of the pipes, so that a side that ends is heard as '\0'
+// rather than waited for.
 class Child {
  public:
   explicit Child(const std::function<void(Child&)>& body) {
@@ -36,18 +39,27 @@ class Child {
     EXPECT_EQ(::pipe(toChild_), 0);
     pid_ = ::fork();
     if (pid_ == 0) {
+      CloseEnd(toParent_[0]);
+      CloseEnd(toChild_[1]);
       body(*this);
       ::_exit(0);
     }
+    CloseEnd(toParent_[1]);
+    CloseEnd(toChild_[0]);
   }
   ~Child() {
     if (pid_ > 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {toParent_[0], toParent_[1], toChild_[0], toChild_[1]}) ::close(fd);
+    for (int fd : {toParent_[0], toParent_[1], toChild_[0], toChild_[1]})
+      if (fd >= 0) ::close(fd);
   }
   pid_t pid() const { return pid_; }
+  static void CloseEnd(int& fd) {
+    ::close(fd);
+    fd = -1;
+  }
 
   void Tell(char c) { ASSERT_EQ(::write(toParent_[1], &c, 1), 1); }
   char Hear() {
@@ -211,6 +223,8 @@ TEST_F(InstanceRegistry, AnotherUsersRequestIsRefused) {
     int handle = ::open(path.c_str(), O_PATH);
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (handle < 0 || fd < 0 || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) return;
+    // Its own /proc/self/fd stays its own to open only while it is dumpable.
+    if (::prctl(PR_SET_DUMPABLE, 1) != 0) return;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d", handle);

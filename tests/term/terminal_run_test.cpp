@@ -504,6 +504,7 @@ TEST_P(SimulatedDevice, EndingSignalsEndItFromEveryScreen) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const Screen& screen : screens) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " on " + screen.name);
+      tmux_.reset();  // a tmux server of its own for each case
       std::string pane = Start(PelmoraInShell());
       ExpectPanel(pane);
       Tmux& tmux = *tmux_;
