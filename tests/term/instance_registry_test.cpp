@@ -229,12 +229,13 @@ TEST_F(InstanceRegistry, AnotherUsersRequestIsRefused) {
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d", handle);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    // The peer may have closed already: a refusal either way.
     char request = 'F';
-    if (::write(fd, &request, 1) != 1) return;
     char answer = 0;
     pollfd p{fd, POLLIN, 0};
-    self.Tell(::poll(&p, 1, 1000) == 1 && ::read(fd, &answer, 1) == 1 && answer == 'A' ? 'A'
-                                                                                       : '-');
+    bool answered = ::send(fd, &request, 1, MSG_NOSIGNAL) == 1 && ::poll(&p, 1, 1000) == 1 &&
+                    ::read(fd, &answer, 1) == 1 && answer == 'A';
+    self.Tell(answered ? 'A' : '-');
   });
   EXPECT_EQ(peer.Hear(), 'n');
   EXPECT_EQ(foreign.Hear(), '-');

@@ -52,7 +52,11 @@ Tmux::Tmux() {
 }
 
 Tmux::~Tmux() {
+  // The server leaves its socket file behind when it is killed.
+  std::string socketPath = Command({"display-message", "-p", "#{socket_path}"}).output;
   Command({"kill-server"});
+  if (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
+  if (socketPath.find("/" + socket_) != std::string::npos) std::remove(socketPath.c_str());
   std::remove(config_.c_str());
 }
 
