@@ -1,0 +1,343 @@
+"""Pelmora as a person meets it: the real binary in tmux at 80 x 24, inside
+the network and mount namespaces of a DHCP client that holds a lease from
+dnsmasq, its screen read back with capture-pane. The panel must show what
+the kernel, the client and the server say; Renew, Release, Stats... and
+Close are pressed with the keys a person would use.
+Usage: netns_screen_test.py PELMORA (as root)."""
+
+import calendar
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+import netns_lab
+from netns_dhcp_test import kernel_view
+from netns_lab import Lab, run
+
+PELMORA = None
+SLACK = 5  # seconds between what two clocks note for one event
+ANSWER = 75  # seconds a lease command may take: the client's time and the settling wait
+LEASE_TEXT = "%a %b %d %H:%M:%S %Y (GMT)"
+FIELDS = ["Adapter address", "IP address", "Subnet mask", "Default gateway", "DHCP server",
+          "Primary WINS", "Secondary WINS", "Lease obtained", "Lease expires"]
+BUTTONS = ["Stats...", "Release", "Renew"]
+MENU = ["About Pelmora", "Close"]
+UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+
+
+def lease_text(seconds):
+    return time.strftime(LEASE_TEXT, time.gmtime(seconds))
+
+
+def lease_seconds(text):
+    return calendar.timegm(time.strptime(text, LEASE_TEXT))
+
+
+def apply_sgr(style, parameters):
+    """The style after one SGR sequence: attributes, foreground, background."""
+    codes = [int(p) if p else 0 for p in re.split("[;:]", parameters)]
+    style = dict(style)
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            style = {}
+        elif 1 <= c <= 9:
+            style[f"a{c}"] = True
+        elif 21 <= c <= 29:
+            for a in ((1, 2) if c == 22 else (c - 20,)):
+                style.pop(f"a{a}", None)
+        elif 30 <= c <= 37 or 90 <= c <= 97:
+            style["fg"] = c
+        elif 40 <= c <= 47 or 100 <= c <= 107:
+            style["bg"] = c
+        elif c in (39, 49):
+            style.pop("fg" if c == 39 else "bg", None)
+        elif c in (38, 48):
+            n = 3 if codes[i + 1:i + 2] == [5] else 5
+            style["fg" if c == 38 else "bg"] = tuple(codes[i + 1:i + n])
+            i += n - 1
+        i += 1
+    return style
+
+
+def styled_cells(lines):
+    """The characters of captured lines with the style each is drawn in; a
+    line goes on in the style the one before it ended with."""
+    rows, style = [], {}
+    for line in lines:
+        cells = []
+        for part in re.split(r"(\x1b\[[0-9;:]*m)", line):
+            if part.startswith("\x1b["):
+                style = apply_sgr(style, part[2:-1])
+            else:
+                cells += [(ch, frozenset(style.items())) for ch in part]
+        rows.append(cells)
+    return rows
+
+
+class Screen:
+    """A tmux server of the test's own (its socket in the lab's directory),
+    one pane of 80 x 24 holding Pelmora."""
+
+    def __init__(self, directory):
+        self.socket = f"{directory}/tmux.socket"
+        self.config = f"{directory}/tmux.conf"
+        self.status = f"{directory}/pelmora.status"
+        with open(self.config, "w") as f:
+            f.write("set -g default-terminal tmux-256color\nset -g remain-on-exit on\n")
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.socket, "-f", self.config, *args], check=check,
+                              capture_output=True, text=True, env={**os.environ, **UTF8})
+
+    def start(self, command):
+        # The shell notes the exit code, which tmux learns only now and then.
+        self.tmux("new-session", "-d", "-s", "pelmora", "-x", "80", "-y", "24",
+                  "sh", "-c", f'"$@"; echo $? > {self.status}', "sh", *command)
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "pelmora", *names)
+
+    def rows(self):
+        return self.tmux("capture-pane", "-p", "-t", "pelmora").stdout.split("\n")[:24]
+
+    def styled(self):
+        return self.tmux("capture-pane", "-p", "-e", "-t", "pelmora").stdout.split("\n")[:24]
+
+    def text(self):
+        return "\n".join(self.rows())
+
+    def wait(self, predicate, seconds=10, what="the screen"):
+        """The screen once it meets the predicate and two captures in a row
+        agree, so that a frame is read whole."""
+        deadline = time.time() + seconds
+        last = None
+        while True:
+            rows = self.rows()
+            if predicate(rows) and rows == last:
+                return rows
+            if time.time() > deadline:
+                raise AssertionError(f"{what} did not show in {seconds} s:\n" + "\n".join(rows))
+            last = rows
+            time.sleep(0.1)
+
+    def chosen(self, labels):
+        """Of the labels on the screen, the one drawn unlike all the others
+        (the focused one of several buttons), or None."""
+        styles = {}
+        for cells in styled_cells(self.styled()):
+            text = "".join(ch for ch, _ in cells)
+            for label in labels:
+                at = text.find(label)
+                if at >= 0:
+                    styles[label] = cells[at][1]
+        odd = [l for l in styles if sum(s == styles[l] for s in styles.values()) == 1]
+        return odd[0] if len(styles) == len(labels) and len(odd) == 1 else None
+
+    def tab_to(self, button):
+        for _ in range(12):  # more than one round of the panel's tab stops
+            if self.chosen(BUTTONS) == button:
+                return
+            before = self.styled()
+            self.keys("Tab")
+            deadline = time.time() + 5
+            while self.styled() == before and time.time() < deadline:
+                time.sleep(0.05)
+        raise AssertionError(f"Tab never reached {button}:\n{self.text()}")
+
+    def exit_code(self, seconds=10):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            try:
+                with open(self.status) as f:
+                    text = f.read()
+                if text.endswith("\n"):
+                    return int(text)
+            except FileNotFoundError:
+                pass
+            time.sleep(0.05)
+        return None
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+
+def panel(rows):
+    """The chosen adapter and the nine fields, as the panel shows them."""
+    shown = {"adapter": rows[1][:60].strip() if len(rows) > 1 else None}
+    for row in rows:
+        for label in FIELDS:
+            if row[1:].startswith(label + " ") or row[1:] == label:
+                shown[label] = row[1 + len(label):].strip()
+    return shown
+
+
+def report_rows(rows):
+    """The report's lines as the statistics dialog shows them: its field's
+    text begins in column 2."""
+    return [row[2:] for row in rows[1:]]
+
+
+def report_has(rows, lines):
+    """Whether the lines stand one under another in the report, each
+    followed by blank cells (tabs at every eighth column)."""
+    expected = [l.expandtabs(8) for l in lines]
+    shown = report_rows(rows)
+    for at in range(len(shown) - len(expected) + 1):
+        if all(shown[at + k].startswith(e) and shown[at + k][len(e):len(e) + 1] in ("", " ")
+               for k, e in enumerate(expected)):
+            return True
+    return False
+
+
+def programs_in(namespace):
+    """The names of the programs that run in a network namespace."""
+    names = []
+    for pid in run("ip", "netns", "pids", namespace).stdout.split():
+        try:
+            names.append(os.path.basename(os.readlink(f"/proc/{pid}/exe")))
+        except OSError:
+            pass  # ended meanwhile
+    return names
+
+
+def dhcpcd_times(lab):
+    """dhcpcd notes when it got the lease as its lease file's time."""
+    written = lab.inside("stat", "-c", "%Y", "/var/lib/dhcpcd/eth0.lease", check=False)
+    if written.returncode != 0:
+        return None
+    obtained = int(written.stdout)
+    return obtained, obtained + netns_lab.LEASE_SECONDS
+
+
+def dhclient_times(lab):
+    """dhclient notes when the lease expires, in its last block for eth0."""
+    text = lab.inside("cat", "/var/lib/dhcp/dhclient.eth0.leases", check=False).stdout
+    blocks = [b for b in re.findall(r"lease \{(.*?)\n\}", text, re.S) if 'interface "eth0";' in b]
+    if not blocks:
+        return None
+    found = re.search(r"expire \d (\d+/\d+/\d+ \d+:\d+:\d+);", blocks[-1])
+    expires = calendar.timegm(time.strptime(found.group(1), "%Y/%m/%d %H:%M:%S"))
+    return expires - netns_lab.LEASE_SECONDS, expires
+
+
+class PelmoraOnScreen(unittest.TestCase):
+    def setUp(self):
+        # The screen is read here, not the probe.
+        self.lab = Lab(None)
+        self.addCleanup(self.lab.close)
+        self.screen = Screen(self.lab.tmp)
+        self.addCleanup(self.screen.close)
+        # The resolver's servers, as a client's hook would have written them.
+        self.lab.write_inside("/etc/resolv.conf", "".join(f"nameserver {d}\n" for d in netns_lab.DNS))
+
+    def launch(self):
+        runtime = f"{self.lab.tmp}/runtime"
+        os.mkdir(runtime, 0o700)
+        self.screen.start(["nsenter", "-t", str(self.lab.holder.pid), "-m", "-n", "--",
+                           "env", f"XDG_RUNTIME_DIR={runtime}", *[f"{k}={v}" for k, v in UTF8.items()],
+                           PELMORA])
+        return self.screen.wait(lambda rows: "Stats..." in "\n".join(rows) and "Lease expires" in "\n".join(rows))
+
+    def expected_panel(self, times, holds_lease):
+        view = kernel_view(self.lab)
+        (address, mask), = view["addresses"]
+        shown = {"adapter": "eth0", "Adapter address": view["hw"].upper().replace(":", "-"),
+                 "IP address": address, "Subnet mask": mask, "Default gateway": view["gateways"][-1]}
+        if holds_lease:
+            shown.update({"DHCP server": netns_lab.SERVER, "Primary WINS": netns_lab.WINS[0],
+                          "Secondary WINS": netns_lab.WINS[1], "Lease obtained": lease_text(times[0]),
+                          "Lease expires": lease_text(times[1])})
+        else:
+            shown.update({"DHCP server": "", "Primary WINS": "", "Secondary WINS": "",
+                          "Lease obtained": "DHCP Disabled", "Lease expires": "DHCP Disabled"})
+        return shown
+
+    def assert_server_agrees(self, shown):
+        """dnsmasq's lease file holds the shown address, expiring when the panel says."""
+        leases = self.lab.dnsmasq_leases()
+        self.assertEqual([l[2] for l in leases], [shown["IP address"]], leases)
+        self.assertLessEqual(abs(lease_seconds(shown["Lease expires"]) - int(leases[0][0])), SLACK)
+
+    def press(self, button, before):
+        """Tab to the button, Enter, and the panel once its fields change."""
+        self.screen.tab_to(button)
+        self.screen.keys("Enter")
+        return panel(self.screen.wait(lambda rows: panel(rows) != before, ANSWER, f"the outcome of {button}"))
+
+    def lease_on_screen(self, start, client, times_of):
+        lab, screen = self.lab, self.screen
+        start(lab)
+        times = lab.wait_for(lambda: times_of(lab))
+        self.assertTrue(times, "the client wrote no lease")
+        shown = panel(self.launch())
+        print(screen.text(), flush=True)
+        self.assertEqual(screen.rows()[0].strip(), "Pelmora")
+        self.assertEqual(shown, self.expected_panel(times, True))
+        self.assert_server_agrees(shown)
+
+        # Renew: a lease obtained later, the server's record moved with it.
+        time.sleep(2)
+        renewed = self.press("Renew", shown)
+        print(screen.text(), flush=True)
+        again = times_of(lab)
+        self.assertEqual(renewed, self.expected_panel(again, True))
+        self.assertGreater(lease_seconds(renewed["Lease obtained"]), lease_seconds(shown["Lease obtained"]))
+        self.assertEqual(lease_seconds(renewed["Lease expires"]) - lease_seconds(renewed["Lease obtained"]),
+                         netns_lab.LEASE_SECONDS)
+        self.assert_server_agrees(renewed)
+
+        # The report names the resolver's two servers, the host and its address.
+        screen.tab_to("Stats...")
+        screen.keys("Enter")
+        report = screen.wait(lambda rows: rows[0].strip().startswith("Pelmora Statistics"), 10, "the report")
+        print("\n".join(report), flush=True)
+        host = lab.inside("uname", "-n").stdout.strip()
+        self.assertTrue(report_has(report, ["Current IP", f"  {host}", f"  {renewed['IP address']}"]),
+                        "\n".join(report))
+        self.assertTrue(report_has(report, [f"  Host Name:\t{host}", f"  DNS Servers:\t{netns_lab.DNS[0]}",
+                                            f"  ---\t\t{netns_lab.DNS[1]}", "  Node Type:\tHybrid"]),
+                        "\n".join(report))
+        screen.keys("Escape")
+        back = screen.wait(lambda rows: rows[0].strip() == "Pelmora" and "Stats..." in "\n".join(rows),
+                           10, "the panel after Esc")
+        self.assertEqual(panel(back), renewed)
+
+        # Release: the address, the lease and the client are gone.
+        released_at = time.time()
+        gone = self.press("Release", renewed)
+        print(screen.text(), flush=True)
+        self.assertEqual(gone, self.expected_panel(None, False))
+        self.assertEqual(gone["IP address"], "0.0.0.0")
+        self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
+        self.assertNotIn(client, programs_in(lab.client_ns))
+        # dhcpcd removes its lease file; dhclient adds a block that ends at the release.
+        after = times_of(lab)
+        if client == "dhcpcd":
+            self.assertIsNone(after)
+        else:
+            self.assertLessEqual(abs(after[1] - released_at), SLACK)
+
+        # F10, Close: Pelmora ends with 1.
+        screen.keys("F10")
+        screen.wait(lambda rows: all(m in "\n".join(rows) for m in MENU), 10, "the File menu")
+        menu = screen.styled()
+        screen.keys("Up")  # from the first item to the last, Close
+        screen.wait(lambda rows: screen.styled() != menu, 5, "the highlight on Close")
+        screen.keys("Enter")
+        self.assertEqual(screen.exit_code(), 1, screen.text())
+
+    def test_dhcpcd(self):
+        self.lease_on_screen(Lab.start_dhcpcd, "dhcpcd", dhcpcd_times)
+
+    def test_dhclient(self):
+        self.lease_on_screen(Lab.start_dhclient, "dhclient", dhclient_times)
+
+
+if __name__ == "__main__":
+    PELMORA = sys.argv.pop(1)
+    unittest.main(verbosity=2)
