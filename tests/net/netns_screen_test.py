@@ -226,6 +226,8 @@ def dhclient_times(lab):
 
 
 class PelmoraOnScreen(unittest.TestCase):
+    maxDiff = None
+
     def setUp(self):
         # The screen is read here, not the probe.
         self.lab = Lab(None)
