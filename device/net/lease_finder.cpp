@@ -88,7 +88,6 @@ LeaseFinder::LeaseFinder(Clock clock) : clock_(clock) {
     else if (found.second.expires > same->second.expires)
       same->second = found.second;
   }
-  bus_ = NetworkManagerBus::Connect();
 }
 
 LeaseFinder::~LeaseFinder() = default;
@@ -136,6 +135,13 @@ std::optional<Lease> LeaseFinder::FromNetworkd(const Adapter& adapter) const {
 }
 
 std::optional<Lease> LeaseFinder::FromNetworkManager(const Adapter& adapter) const {
+  // A lease counts only for an address the adapter holds: without one the
+  // bus is not worth a connection.
+  if (adapter.addresses.empty()) return std::nullopt;
+  if (!busAsked_) {
+    bus_ = NetworkManagerBus::Connect();
+    busAsked_ = true;
+  }
   if (!bus_) return std::nullopt;
   const auto options = bus_->Dhcp4Options(adapter.link.name);
   if (!options) return std::nullopt;

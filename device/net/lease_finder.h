@@ -37,8 +37,9 @@ class NetworkManagerBus;
 
 class LeaseFinder {
  public:
-  // Reads what every adapter shares once: directory listings, dhclient's
-  // files, whether NetworkManager is on the bus.
+  // Reads what every adapter shares once: directory listings and
+  // dhclient's files. NetworkManager's bus is connected to when an adapter
+  // first needs it.
   explicit LeaseFinder(Clock clock);
   ~LeaseFinder();
 
@@ -54,7 +55,8 @@ class LeaseFinder {
   std::vector<std::string> dhcpcdFiles_;
   std::unordered_set<std::string> networkdFiles_;
   std::vector<std::pair<std::string, Lease>> dhclientLeases_;
-  std::unique_ptr<NetworkManagerBus> bus_;
+  mutable bool busAsked_ = false;
+  mutable std::unique_ptr<NetworkManagerBus> bus_;
 };
 
 // Where the clients keep their leases.

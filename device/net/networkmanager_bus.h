@@ -11,10 +11,12 @@ struct sd_bus;
 
 namespace dev::net {
 
+struct BusLibrary;
+
 class NetworkManagerBus {
  public:
-  // A connection, or nothing when there is no bus or NetworkManager is not
-  // on it.
+  // A connection, or nothing when there is no bus, NetworkManager is not
+  // on it, or libsystemd cannot be loaded.
   static std::unique_ptr<NetworkManagerBus> Connect();
   ~NetworkManagerBus();
 
@@ -23,7 +25,8 @@ class NetworkManagerBus {
   std::optional<DhcpOptions> Dhcp4Options(std::string_view interface) const;
 
  private:
-  explicit NetworkManagerBus(sd_bus* bus) : bus_(bus) {}
+  NetworkManagerBus(const BusLibrary& f, sd_bus* bus) : f_(f), bus_(bus) {}
+  const BusLibrary& f_;
   sd_bus* bus_;
 };
 
