@@ -49,8 +49,11 @@ InputEvent WaitInput() {
   term::Painter* painter = session ? session->painter() : nullptr;
   if (!painter) return Stop{};
   for (;;) {
+    // The wake descriptor is emptied before the flags are read: a signal
+    // that comes after leaves it readable, so Sleep cannot miss it.
+    const bool resized = term::signals::TakeResize();
     if (term::signals::StopRequested() || g_hungUp) return Stop{};
-    if (term::signals::TakeResize()) {
+    if (resized) {
       session->Resize();
       return Redraw{};
     }
