@@ -13,9 +13,10 @@ import sys
 import time
 import unittest
 
-import netns_lab
-from netns_dhcp_test import kernel_view
-from netns_lab import Lab, run
+sys.dont_write_bytecode = True  # the labs it imports leave nothing in the source tree
+import netns_lab  # noqa: E402
+from netns_dhcp_test import kernel_view  # noqa: E402
+from netns_lab import Lab, run  # noqa: E402
 
 PELMORA = None
 SLACK = 5  # seconds between what two clocks note for one event
