@@ -33,6 +33,19 @@ std::optional<std::vector<std::string>> DhcpcdFlags(const std::string& interface
   return std::nullopt;
 }
 
+// Another network or mount namespace has interfaces and lease files of its
+// own that merely share our names: its client is not ours to ask.
+bool SharesOurNamespaces(const std::string& base) {
+  for (const char* kind : {"net", "mnt"}) {
+    struct stat theirs, ours;
+    if (stat((base + "/ns/" + kind).c_str(), &theirs) != 0 ||
+        stat((std::string("/proc/self/ns/") + kind).c_str(), &ours) != 0)
+      return false;
+    if (theirs.st_ino != ours.st_ino || theirs.st_dev != ours.st_dev) return false;
+  }
+  return true;
+}
+
 std::string ProcText(const std::string& path) {
   const auto f = ReadFile(path, 1 << 16);
   return f ? f->data : std::string();
@@ -56,6 +69,7 @@ std::optional<Command> RunningDhclient(const std::string& interface) {
     const std::string base = "/proc/" + pid;
     struct stat st;
     if (stat(base.c_str(), &st) != 0 || st.st_uid != 0) continue;
+    if (!SharesOurNamespaces(base)) continue;
     char exe[PATH_MAX];
     const ssize_t n = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
     if (n <= 0) continue;
