@@ -108,6 +108,12 @@ bool TerminalSession::Open() {
   screen_ = newterm(nullptr, stdout, stdin);
   if (!screen_) return false;
   set_term(screen_);
+  // Until a screen has once been left and taken up again, ncurses flushes
+  // its output at every cursor move: a frame would reach the terminal in
+  // one write per row. Done before colours are set up, the round trip
+  // writes nothing but the alternate screen's switch and a clear.
+  endwin();
+  doupdate();
   cbreak();
   noecho();
   nonl();
