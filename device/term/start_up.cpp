@@ -45,7 +45,10 @@ std::u16string CommandLine(int argc, char** argv) {
 namespace dev::term {
 
 int RunOnTerminal(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set is the user's: Pelmora's texts, numbers and
+  // times are formatted by the device itself, so the other categories
+  // would only cost their files at every start.
+  std::setlocale(LC_CTYPE, "");
   std::string why;
   auto session = TerminalSession::Prepare(why);
   if (!session) {
