@@ -1,13 +1,13 @@
 // The per-user registry of running instances.
 //
-// A private directory per user ($XDG_RUNTIME_DIR/pelmora, else
-// /tmp/pelmora-<uid>; mode 0700, owned by the user) holds one listening
-// Unix-domain socket per published class per process, named
-// "<class>.<pid>". A peer is live when its socket answers a connection and
-// the kernel's credentials of that socket (SO_PEERCRED) name this user and
-// the process of the file name; a socket nobody answers on was left by a
-// crash and is removed. Bringing a peer forward is one byte each way:
-// 'F' asks, 'A' answers.
+// A private directory per user ($XDG_RUNTIME_DIR/pelmora; where that is
+// unset or unusable, /tmp/pelmora-<uid>; mode 0700, owned by the user)
+// holds one listening Unix-domain socket per published class per process,
+// named "<class>.<pid>". A peer is live when its socket answers a
+// connection and the kernel's credentials of that socket (SO_PEERCRED)
+// name this user and the process of the file name; a socket nobody answers
+// on was left by a crash and is removed. Bringing a peer forward is one
+// byte each way: 'F' asks, 'A' answers.
 #include "device/core/instance_registry.h"
 
 #include <dirent.h>
@@ -99,18 +99,30 @@ bool MakePrivateDirectory(const std::string& path) {
   return true;
 }
 
+// The run-time directory can hold the registry when it is an absolute
+// path to a directory of this user.
+bool UsableRunTimeDirectory(const char* path) {
+  struct stat st {};
+  return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == ::geteuid();
+}
+
+// The user's run-time directory, and where that is unset or unusable (or
+// its pelmora directory is), /tmp/pelmora-<uid>: every instance of the
+// user in the same state of things ends up in the same place.
 std::optional<std::string> Directory() {
   Registry& r = State();
-  std::string path;
   if (r.chosenDirectory) {
-    path = *r.chosenDirectory;
-  } else if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-    path = std::string(runtime) + "/pelmora";
-  } else {
-    path = "/tmp/pelmora-" + std::to_string(::geteuid());
+    if (!MakePrivateDirectory(*r.chosenDirectory)) return std::nullopt;
+    return r.chosenDirectory;
   }
-  if (!MakePrivateDirectory(path)) return std::nullopt;
-  return path;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); UsableRunTimeDirectory(runtime)) {
+    std::string path = std::string(runtime) + "/pelmora";
+    if (MakePrivateDirectory(path)) return path;
+  }
+  std::string fallback = "/tmp/pelmora-" + std::to_string(::geteuid());
+  if (!MakePrivateDirectory(fallback)) return std::nullopt;
+  return fallback;
 }
 
 // Letters, digits, '-' and '_' stand as they are; any other 16-bit unit is
@@ -292,6 +304,11 @@ bool TakeForwardRequest() {
   return asked;
 }
 
-void UseDirectory(std::string path) { State().chosenDirectory = std::move(path); }
+void UseDirectory(std::string path) {
+  if (path.empty())
+    State().chosenDirectory.reset();
+  else
+    State().chosenDirectory = std::move(path);
+}
 
 }  // namespace dev::core::instances

@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,11 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -27,18 +32,30 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t kOtherUser = 65534;
+// How long either side of a Child waits for the other: far beyond what a
+// loaded machine needs, and still a clear failure instead of a hang.
+constexpr int kPatienceMs = 20000;
+
+bool Readable(int fd, int milliseconds) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, milliseconds) == 1;
+}
 
 // A child process that runs body; it reports one byte to the parent
 // through Tell, and the parent waits for it with Hear. Each side keeps only
 // its own ends of the pipes, so that a side that ends is heard as '\0'
-// rather than waited for.
+// rather than waited for; every wait is bounded, and a child whose parent
+// is gone dies with it.
 class Child {
  public:
   explicit Child(const std::function<void(Child&)>& body) {
     EXPECT_EQ(::pipe(toParent_), 0);
     EXPECT_EQ(::pipe(toChild_), 0);
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(1);
       CloseEnd(toParent_[0]);
       CloseEnd(toChild_[1]);
       body(*this);
@@ -63,31 +80,42 @@ class Child {
 
   void Tell(char c) { ASSERT_EQ(::write(toParent_[1], &c, 1), 1); }
   char Hear() {
-    char c = 0;
-    return ::read(toParent_[0], &c, 1) == 1 ? c : '\0';
+    if (!Readable(toParent_[0], kPatienceMs)) {
+      ADD_FAILURE() << "child " << pid_ << " said nothing for " << kPatienceMs << " ms";
+      return '\0';
+    }
+    return ReadOne(toParent_[0]);
   }
   void Send(char c) { ASSERT_EQ(::write(toChild_[1], &c, 1), 1); }
-  char Receive() {
-    char c = 0;
-    return ::read(toChild_[0], &c, 1) == 1 ? c : '\0';
-  }
+  char Receive() { return Readable(toChild_[0], kPatienceMs) ? ReadOne(toChild_[0]) : '\0'; }
+  // Its exit status; a child that does not end in time is killed and the
+  // test fails.
   int Wait() {
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "child " << pid_ << " did not end within " << kPatienceMs << " ms";
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     pid_ = -1;
     return status;
   }
 
  private:
+  static char ReadOne(int fd) {
+    char c = 0;
+    return ::read(fd, &c, 1) == 1 ? c : '\0';
+  }
+
   pid_t pid_ = -1;
   int toParent_[2] = {-1, -1};
   int toChild_[2] = {-1, -1};
 };
-
-bool Readable(int fd, int milliseconds) {
-  pollfd p{fd, POLLIN, 0};
-  return ::poll(&p, 1, milliseconds) == 1;
-}
 
 // Publishes, says 'p', then reports 'y' or 'n' for each wake-up of the
 // request descriptor: whether it was a forward request.
@@ -286,6 +314,112 @@ TEST_F(InstanceRegistry, KeepsItsDirectoryPrivateOrRefusesIt) {
       EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
   }
+}
+
+// While one lives, this process and the children it starts see a /tmp of
+// their own, so that the registry's fallback there is the test's alone.
+class PrivateTmp {
+ public:
+  PrivateTmp()
+      : namespace_(::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC)),
+        workingDirectory_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    ready_ = namespace_ >= 0 && ::unshare(CLONE_NEWNS) == 0 &&
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+             ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0;
+  }
+  ~PrivateTmp() {
+    if (namespace_ >= 0) {
+      EXPECT_EQ(::setns(namespace_, CLONE_NEWNS), 0);
+      ::close(namespace_);
+    }
+    if (workingDirectory_ >= 0) {
+      EXPECT_EQ(::fchdir(workingDirectory_), 0);
+      ::close(workingDirectory_);
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  int namespace_;
+  int workingDirectory_;
+  bool ready_ = false;
+};
+
+// The user's run-time directory holds the registry when it can; else every
+// instance meets in /tmp/pelmora-<uid>, under the same checks.
+TEST_F(InstanceRegistry, FallsBackToTmpWhereTheRunTimeDirectoryIsUnusable) {
+  ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
+  const std::string fallback = "/tmp/pelmora-" + std::to_string(::geteuid());
+  struct Case {
+    const char* name;
+    std::function<std::optional<std::string>()> runTimeDirectory;  // nothing: unset
+    std::string registry;
+  };
+  const Case cases[] = {
+      {"usable",
+       [] {
+         fs::create_directory("/tmp/run");
+         return "/tmp/run";
+       },
+       "/tmp/run/pelmora"},
+      {"unset", [] { return std::nullopt; }, fallback},
+      {"missing", [] { return "/tmp/gone"; }, fallback},
+      {"relative",
+       [] {
+         fs::create_directory("run");
+         return "run";
+       },
+       fallback},
+      {"not a directory",
+       [] {
+         std::FILE* f = std::fopen("/tmp/file", "w");
+         if (f) std::fclose(f);
+         return "/tmp/file";
+       },
+       fallback},
+      {"another user's",
+       [] {
+         fs::create_directory("/tmp/theirs");
+         EXPECT_EQ(::chown("/tmp/theirs", kOtherUser, kOtherUser), 0);
+         return "/tmp/theirs";
+       },
+       fallback},
+      {"its pelmora directory another user's",
+       [] {
+         fs::create_directories("/tmp/run/pelmora");
+         EXPECT_EQ(::chown("/tmp/run/pelmora", kOtherUser, kOtherUser), 0);
+         return "/tmp/run";
+       },
+       fallback},
+  };
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> original = saved ? std::optional<std::string>(saved) : std::nullopt;
+  {
+    PrivateTmp tmp;
+    ASSERT_TRUE(tmp.ready()) << "no private /tmp: " << std::strerror(errno);
+    ASSERT_EQ(::chdir("/tmp"), 0);
+    reg::UseDirectory("");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (const auto& entry : fs::directory_iterator("/tmp")) fs::remove_all(entry.path());
+      if (auto value = c.runTimeDirectory())
+        ::setenv("XDG_RUNTIME_DIR", value->c_str(), 1);
+      else
+        ::unsetenv("XDG_RUNTIME_DIR");
+      Child instance([](Child& self) {
+        reg::Publish(u"PELMORA");
+        self.Tell('p');
+        self.Receive();
+      });
+      ASSERT_EQ(instance.Hear(), 'p');
+      EXPECT_EQ(reg::FindPeer(u"PELMORA"), instance.pid()) << "a second start finds the first";
+      EXPECT_TRUE(fs::exists(c.registry + "/PELMORA." + std::to_string(instance.pid())));
+    }
+  }
+  if (original)
+    ::setenv("XDG_RUNTIME_DIR", original->c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST_F(InstanceRegistry, AClassNameCannotReachOutsideTheDirectory) {
