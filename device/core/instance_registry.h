@@ -28,7 +28,7 @@ int RequestDescriptor();
 bool TakeForwardRequest();
 
 // Keeps the registry in this directory instead of the user's run-time
-// directory (tests).
+// directory (tests); an empty path goes back to the user's own.
 void UseDirectory(std::string path);
 
 }  // namespace dev::core::instances
