@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,10 @@ struct Binary {
   const char* path;
   bool live;  // the real network backend, run in a namespace of its own
 };
+
+// How a case's binary shows in test listings, where CTest also names the
+// case by it.
+void PrintTo(const Binary& binary, std::ostream* out) { *out << binary.name; }
 
 const Binary kBinaries[] = {
     {"simulated", PELMORA_ON_SIM, false},
@@ -431,8 +436,7 @@ TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
       << tmux_->ScreenText(pane);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries));
 
 // Only the simulated device can name an adapter anything at all, and crash
 // or fail on demand.
@@ -523,8 +527,7 @@ TEST_P(SimulatedDevice, EndingSignalsEndItFromEveryScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pelmora, SimulatedDevice, ::testing::Values(kBinaries[0]),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pelmora, SimulatedDevice, ::testing::Values(kBinaries[0]));
 
 }  // namespace
 
