@@ -164,7 +164,7 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   std::string Start(const std::vector<std::string>& command, int columns = 80, int rows = 24) {
     if (!tmux_) tmux_ = std::make_unique<Tmux>();
     std::string pane = tmux_->Start(command, columns, rows);
-    EXPECT_EQ(pane.substr(0, 1), "%") << "tmux started no pane";
+    EXPECT_EQ(pane.substr(0, 1), "%") << "tmux started no pane: " << pane;
     return pane;
   }
 

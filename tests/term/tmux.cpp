@@ -72,7 +72,9 @@ std::string Tmux::Start(const std::vector<std::string>& command, int columns, in
     arguments = {"new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
                  std::to_string(rows), "-P", "-F", "#{pane_id}"};
   } else {
-    arguments = {"new-window", "-t", "t", "-P", "-F", "#{pane_id}"};
+    // "t:" is the session's next free index; a bare "t" may also match a
+    // window whose name begins with it.
+    arguments = {"new-window", "-t", "t:", "-P", "-F", "#{pane_id}"};
   }
   arguments.insert(arguments.end(), command.begin(), command.end());
   RunResult r = Command(arguments);
