@@ -117,6 +117,9 @@ class PelmoraOnPty {
     int slave = -1;
     if (::openpty(&master_, &slave, terminal_, nullptr, &size) != 0) master_ = -1;
     ::close(slave);
+    // Pelmora gets the terminal's other end only: holding this one too
+    // would keep the terminal alive after the harness.
+    if (master_ >= 0) ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   }
 
   // Starts it; false when it could not be.
