@@ -19,26 +19,27 @@ constexpr uint64_t kCallTimeoutMicroseconds = 2'000'000;
 // A reply, released through the loaded library.
 class Reply {
  public:
-  Reply(const BusLibrary& bus, sd_bus_message* m) : bus_(bus), m_(m) {}
+  Reply(const BusLibrary& library, sd_bus_message* m) : library_(library), m_(m) {}
   Reply(const Reply&) = delete;
   Reply& operator=(const Reply&) = delete;
-  ~Reply() { bus_.message_unref(m_); }
+  ~Reply() { library_.message_unref(m_); }
 
  private:
-  const BusLibrary& bus_;
+  const BusLibrary& library_;
   sd_bus_message* m_;
 };
 
+// A call's error, freed through the loaded library.
 class Error {
  public:
-  explicit Error(const BusLibrary& bus) : bus_(bus) {}
+  explicit Error(const BusLibrary& library) : library_(library) {}
   Error(const Error&) = delete;
   Error& operator=(const Error&) = delete;
-  ~Error() { bus_.error_free(&e_); }
+  ~Error() { library_.error_free(&e_); }
   sd_bus_error* get() { return &e_; }
 
  private:
-  const BusLibrary& bus_;
+  const BusLibrary& library_;
   sd_bus_error e_ = SD_BUS_ERROR_NULL;
 };
 
