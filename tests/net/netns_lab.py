@@ -79,6 +79,10 @@ class Lab:
                 ["ip", "netns", "exec", s, "unshare", "-m", "--propagation", "private", "sh", "-c",
                  f"mount --bind {self.tmp}/server-resolv.conf /etc/resolv.conf && {dnsmasq}"],
                 stdout=subprocess.DEVNULL, stderr=log))
+        # A client started before the server listens can give up on a loaded
+        # machine: wait for dnsmasq's DHCP socket first.
+        if not self.wait_for(lambda: ":67 " in run("ip", "netns", "exec", s, "ss", "-Hulnp", check=False).stdout, 20):
+            raise RuntimeError("dnsmasq did not start listening")
         self.holder = subprocess.Popen(
             ["ip", "netns", "exec", c, "unshare", "-m", "--propagation", "private", "sh", "-c",
              private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
