@@ -56,6 +56,11 @@ class Lab:
         s, c = self.server_ns, self.client_ns
         run("ip", "netns", "add", s)
         run("ip", "netns", "add", c)
+        # dnsmasq binds every address of its interface; an IPv6 link-local
+        # address still in duplicate detection makes that bind fail and
+        # dnsmasq exit. The lab speaks IPv4 only.
+        for key in ("all", "default"):
+            run("ip", "netns", "exec", s, "sysctl", "-qw", f"net.ipv6.conf.{key}.disable_ipv6=1")
         run("ip", "link", "add", "name", "eth0", "netns", s, "type", "veth", "peer", "name", "eth0", "netns", c)
         for ns in (s, c):
             run("ip", "-n", ns, "link", "set", "lo", "up")
@@ -82,7 +87,8 @@ class Lab:
         # A client started before the server listens can give up on a loaded
         # machine: wait for dnsmasq's DHCP socket first.
         if not self.wait_for(lambda: ":67 " in run("ip", "netns", "exec", s, "ss", "-Hulnp", check=False).stdout, 20):
-            raise RuntimeError("dnsmasq did not start listening")
+            with open(f"{self.tmp}/dnsmasq.log") as log:
+                raise RuntimeError("dnsmasq did not start listening: " + log.read())
         self.holder = subprocess.Popen(
             ["ip", "netns", "exec", c, "unshare", "-m", "--propagation", "private", "sh", "-c",
              private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
