@@ -56,11 +56,6 @@ class Lab:
         s, c = self.server_ns, self.client_ns
         run("ip", "netns", "add", s)
         run("ip", "netns", "add", c)
-        # dnsmasq binds every address of its interface; an IPv6 link-local
-        # address still in duplicate detection makes that bind fail and
-        # dnsmasq exit. The lab speaks IPv4 only.
-        for key in ("all", "default"):
-            run("ip", "netns", "exec", s, "sysctl", "-qw", f"net.ipv6.conf.{key}.disable_ipv6=1")
         run("ip", "link", "add", "name", "eth0", "netns", s, "type", "veth", "peer", "name", "eth0", "netns", c)
         for ns in (s, c):
             run("ip", "-n", ns, "link", "set", "lo", "up")
@@ -72,7 +67,8 @@ class Lab:
             f.write("")
         records = " ".join(f"--host-record={n},{a}" for n, a in host_records)
         dnsmasq = (
-            f"exec dnsmasq -k --conf-file=/dev/null --no-resolv --no-hosts --interface=eth0 --bind-interfaces "
+            f"exec dnsmasq -k --conf-file=/dev/null --pid-file={self.tmp}/dnsmasq.pid --no-resolv --no-hosts "
+            f"--interface=eth0 --bind-interfaces "
             f"--dhcp-range=198.18.0.100,198.18.0.150,255.255.255.0,{LEASE_SECONDS} "
             f"--dhcp-option=option:router,{SERVER} "
             f"--dhcp-option-force=option:dns-server,{','.join(DNS)} "
@@ -85,10 +81,23 @@ class Lab:
                  f"mount --bind {self.tmp}/server-resolv.conf /etc/resolv.conf && {dnsmasq}"],
                 stdout=subprocess.DEVNULL, stderr=log))
         # A client started before the server listens can give up on a loaded
-        # machine: wait for dnsmasq's DHCP socket first.
-        if not self.wait_for(lambda: ":67 " in run("ip", "netns", "exec", s, "ss", "-Hulnp", check=False).stdout, 20):
+        # machine: wait for dnsmasq's DHCP socket first. The server's pid ends
+        # up as dnsmasq's (each step execs the next), and its /proc/PID/net
+        # shows the sockets of the server's namespace.
+        server = self.procs[-1]
+
+        def listening():
+            if server.poll() is not None:
+                return True
+            try:
+                with open(f"/proc/{server.pid}/net/udp") as udp:
+                    return any(line.split()[1].endswith(":0043") for line in list(udp)[1:])
+            except OSError:
+                return False
+
+        if not self.wait_for(listening, 30) or server.poll() is not None:
             with open(f"{self.tmp}/dnsmasq.log") as log:
-                raise RuntimeError("dnsmasq did not start listening: " + log.read())
+                raise RuntimeError(f"dnsmasq is not serving (exit {server.poll()}): {log.read()}")
         self.holder = subprocess.Popen(
             ["ip", "netns", "exec", c, "unshare", "-m", "--propagation", "private", "sh", "-c",
              private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
