@@ -24,6 +24,16 @@ inline dev::sim::HostParameters KnownParams() {
   return p;
 }
 
+// The host-parameters section of the known device.
+inline constexpr char kHostInfoSection[] =
+    "  Host Name:\thandheld\n"
+    "  DNS Servers:\t198.18.0.53\n"
+    "  Node Type:\tHybrid\n"
+    "  IP Routing:\tNo\n"
+    "  WINS Proxy:\tNo\n"
+    "  NetBIOS Scope ID:\t\n"
+    "  NetBIOS Resolution Uses DNS: Yes\n";
+
 inline void SetKnownCounters() {
   MIB_IPSTATS& ip = TheNetwork().ipStatistics.record;
   DWORD* ipFields = &ip.dwForwarding;

@@ -46,14 +46,7 @@ class ReportSections : public ::testing::Test {
 
 TEST_F(ReportSections, HostParametersOfAKnownDevice) {
   TheNetwork().networkParams = KnownParams();
-  EXPECT_EQ(NetworkParamsText(),
-            "  Host Name:\thandheld\n"
-            "  DNS Servers:\t198.18.0.53\n"
-            "  Node Type:\tHybrid\n"
-            "  IP Routing:\tNo\n"
-            "  WINS Proxy:\tNo\n"
-            "  NetBIOS Scope ID:\t\n"
-            "  NetBIOS Resolution Uses DNS: Yes\n");
+  EXPECT_EQ(NetworkParamsText(), test::kHostInfoSection);
   EXPECT_EQ(TheNetwork().Calls(),
             (std::vector<std::string>{"GetNetworkParams size", "GetNetworkParams fill"}));
 }

@@ -200,15 +200,8 @@ TEST_F(WholeRun, StatisticsReportOfAKnownDeviceLineByLine) {
                                    "  handheld\n"
                                    "  198.18.0.5\n"
                                    "\n"
-                                   "Host Info\n"
-                                   "  Host Name:\thandheld\n"
-                                   "  DNS Servers:\t198.18.0.53\n"
-                                   "  Node Type:\tHybrid\n"
-                                   "  IP Routing:\tNo\n"
-                                   "  WINS Proxy:\tNo\n"
-                                   "  NetBIOS Scope ID:\t\n"
-                                   "  NetBIOS Resolution Uses DNS: Yes\n") +
-                               test::kIpSection + test::kIcmpSection + test::kTcpSection +
+                                   "Host Info\n") +
+                               test::kHostInfoSection + test::kIpSection + test::kIcmpSection + test::kTcpSection +
                                test::kUdpSection;
   EXPECT_EQ(report, expected);
   // The statistics run, after the panel's refreshes.

@@ -49,14 +49,7 @@ HWND CreateStartUpWindow(bool withMenuBar) {
   RegisterClass(&wc);
   HWND main = CreateWindowEx(0, u"STARTUP", u"Pelmora", WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, 240, 273,
                              nullptr, nullptr, nullptr, nullptr);
-  if (withMenuBar) {
-    SHMENUBARINFO mbi{};
-    mbi.cbSize = sizeof mbi;
-    mbi.hwndParent = main;
-    mbi.nToolBarId = 400;
-    mbi.hInstRes = dev::winsys::ModuleHandle(kResources);
-    EXPECT_TRUE(SHCreateMenuBar(&mbi));
-  }
+  if (withMenuBar) AttachMenuBar(main, kResources, 400);
   return main;
 }
 

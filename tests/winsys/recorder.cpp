@@ -1,5 +1,7 @@
 #include "tests/winsys/recorder.h"
 
+#include "device/winsys/winsys.h"
+
 #include <string>
 
 namespace winsys_test {
@@ -75,6 +77,16 @@ HWND CreateMainWindow() {
   RegisterClass(&wc);
   return CreateWindowEx(0, u"TESTMAIN", u"Pelmora", WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT, 240, 273,
                         nullptr, nullptr, nullptr, nullptr);
+}
+
+SHMENUBARINFO AttachMenuBar(HWND window, const RESOURCETABLE& resources, UINT barId) {
+  SHMENUBARINFO mbi{};
+  mbi.cbSize = sizeof mbi;
+  mbi.hwndParent = window;
+  mbi.nToolBarId = barId;
+  mbi.hInstRes = dev::winsys::ModuleHandle(resources);
+  EXPECT_TRUE(SHCreateMenuBar(&mbi));
+  return mbi;
 }
 
 std::string CellText(const dev::winsys::Canvas& frame, int column, int row, int width) {

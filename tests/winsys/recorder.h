@@ -10,6 +10,7 @@
 
 #include "device/sim/screen/session.h"
 #include "platform/core.h"
+#include "platform/shell.h"
 
 namespace winsys_test {
 
@@ -27,6 +28,10 @@ int RunLoop(HWND dialog = nullptr);
 // Its WM_CREATE posts message 1224 to itself, as the program's main window.
 HWND CreateMainWindow();
 inline constexpr UINT kPrivateMessage = WM_USER + 200;
+
+// Gives the window the menu bar of resource barId in the table; expects it
+// to be made, and returns what the shell filled in.
+SHMENUBARINFO AttachMenuBar(HWND window, const RESOURCETABLE& resources, UINT barId);
 
 std::u16string TextOf(HWND window);
 

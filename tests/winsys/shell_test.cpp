@@ -14,12 +14,7 @@ namespace keys = dev::sim::keys;
 
 HWND MainWithMenuBar(SHMENUBARINFO* info = nullptr) {
   HWND main = CreateMainWindow();
-  SHMENUBARINFO mbi{};
-  mbi.cbSize = sizeof mbi;
-  mbi.hwndParent = main;
-  mbi.nToolBarId = 400;
-  mbi.hInstRes = dev::winsys::ModuleHandle(kResources);
-  EXPECT_TRUE(SHCreateMenuBar(&mbi));
+  SHMENUBARINFO mbi = AttachMenuBar(main, kResources, 400);
   EXPECT_NE(mbi.hwndMB, nullptr);
   if (info) *info = mbi;
   ShowWindow(main, SW_SHOW);
@@ -122,12 +117,7 @@ const RESOURCETABLE kTwoButtons{kTwoButtonEntries, 3};
 
 HWND MainWithTwoButtons() {
   HWND main = CreateMainWindow();
-  SHMENUBARINFO mbi{};
-  mbi.cbSize = sizeof mbi;
-  mbi.hwndParent = main;
-  mbi.nToolBarId = 410;
-  mbi.hInstRes = dev::winsys::ModuleHandle(kTwoButtons);
-  EXPECT_TRUE(SHCreateMenuBar(&mbi));
+  AttachMenuBar(main, kTwoButtons, 410);
   ShowWindow(main, SW_SHOW);
   return main;
 }
