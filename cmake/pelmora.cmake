@@ -36,5 +36,6 @@ function(pelmora_test name)
 endfunction()
 
 # What a test binary links for the device: core, winsys and the simulated
-# device (headless screen and simulated network).
-set(PELMORA_SIM_LIBS device_sim_screen device_sim_net device_winsys device_core)
+# device (headless screen and simulated network), with the screen's
+# failures reported to GoogleTest.
+set(PELMORA_SIM_LIBS sim_screen_checks device_sim_screen device_sim_net device_winsys device_core)

@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
+#include "tests/sim/golden.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // x / 2 and row y / 8 from the client origin (row 1, column 0 once framed
 // full-screen), the title bar on row 0 and the menu bar on the last row.
 #include "device/winsys/winsys.h"
+#include "tests/sim/golden.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_resources.h"
 

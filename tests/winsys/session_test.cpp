@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/sim/golden.h"
 #include "tests/winsys/recorder.h"
 
 namespace winsys_test {

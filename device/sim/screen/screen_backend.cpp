@@ -1,8 +1,6 @@
 // The screen backend of test binaries: everything goes to the running
 // Session. Without one, frames are dropped and input stops the program at
 // once, as a test failure.
-#include <gtest/gtest.h>
-
 #include "device/sim/screen/session.h"
 #include "device/winsys/screen_port.h"
 
@@ -14,7 +12,7 @@ void Present(const winsys::Canvas& frame) {
 
 InputEvent WaitInput() {
   if (sim::Session* s = sim::Session::Current()) return s->WaitInput();
-  ADD_FAILURE() << "the program waits for input, but no session is running";
+  sim::ReportFailure("the program waits for input, but no session is running");
   return Stop{};
 }
 

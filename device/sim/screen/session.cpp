@@ -2,7 +2,6 @@
 // whenever the window system waits for input.
 #include "device/sim/screen/session.h"
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -54,7 +53,7 @@ Session::Session() {
   if (const char* made = ::mkdtemp(pattern))
     directory_ = made;
   else
-    ADD_FAILURE() << "no private directory for the instance registry";
+    ReportFailure("no private directory for the instance registry");
   core::instances::UseDirectory(directory_);
   g_current = this;
 }
@@ -92,7 +91,7 @@ std::string Session::ScreenText() const { return screen_.Snapshot(); }
 std::string Session::Shot(std::string_view name) const {
   for (const auto& [n, text] : shots_)
     if (n == name) return text;
-  ADD_FAILURE() << "no snapshot named \"" << name << "\" was taken";
+  ReportFailure("no snapshot named \"" + std::string(name) + "\" was taken");
   return {};
 }
 
@@ -121,7 +120,7 @@ screen::InputEvent Session::WaitInput() {
         size_t at = Decode(screen_.RowText(row)).find(wanted);
         if (at != std::u32string::npos) return screen::Tap{static_cast<int>(at), row};
       }
-      ADD_FAILURE() << "nothing on the screen reads \"" << tap->text << "\"; the screen:\n" << ScreenText();
+      ReportFailure("nothing on the screen reads \"" + tap->text + "\"; the screen:\n" + ScreenText());
     } else {
       return std::visit(
           [](const auto& a) -> screen::InputEvent {
@@ -138,10 +137,9 @@ screen::InputEvent Session::WaitInput() {
   }
   if (!ranOut_) {
     ranOut_ = true;
-    ADD_FAILURE() << "the script ran out while the program still waits for input; the screen:\n"
-                  << ScreenText();
+    ReportFailure("the script ran out while the program still waits for input; the screen:\n" + ScreenText());
   } else if (++waitsAfterStop_ > kWaitsAfterStop) {
-    ADD_FAILURE() << "the program does not end after being stopped";
+    ReportFailure("the program does not end after being stopped");
     std::abort();
   }
   return screen::Stop{};

@@ -5,7 +5,7 @@
 //   dev::sim::Session session;
 //   session.Press(keys::Tab).Press(keys::Enter).Snapshot("stats").Press(keys::Escape);
 //   int code = session.RunProgram();     // WinMain on ProgramResources
-//   ExpectGolden(session.Shot("stats"), "program", "stats");
+//   ExpectGolden(session.Shot("stats"), "program", "stats");  // tests/sim/golden.h
 //
 // A Session resets the window system and keeps the instance registry in a
 // private directory, so one test never sees another (or a real Pelmora).
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,10 +130,9 @@ class Session {
   std::string directory_;
 };
 
-// Compares a snapshot with the golden file tests/<area>/snapshots/<name>.txt
-// of the source tree: a test failure showing both when they differ. With
-// PELMORA_UPDATE_SNAPSHOTS=1 in the environment the file is written instead
-// and the run says which file it rewrote; never otherwise.
-void ExpectGolden(std::string_view snapshot, std::string_view area, std::string_view name);
+// How the headless screen tells the running test that a step went wrong;
+// the test binary provides it (tests/sim/session_failure.cpp), so that the
+// device links no test framework.
+void ReportFailure(std::string_view what, std::source_location where = std::source_location::current());
 
 }  // namespace dev::sim

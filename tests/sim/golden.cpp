@@ -1,13 +1,13 @@
 // Golden snapshot files: tests/<area>/snapshots/<name>.txt of the source
 // tree, rewritten only when PELMORA_UPDATE_SNAPSHOTS=1.
+#include "tests/sim/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "device/sim/screen/session.h"
 
 namespace dev::sim {
 

@@ -1,0 +1,13 @@
+// The headless screen's failures are GoogleTest's non-fatal failures, at the
+// place in the session where the step went wrong.
+#include <gtest/gtest.h>
+
+#include "device/sim/screen/session.h"
+
+namespace dev::sim {
+
+void ReportFailure(std::string_view what, std::source_location where) {
+  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << what;
+}
+
+}  // namespace dev::sim
