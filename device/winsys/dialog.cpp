@@ -71,22 +71,22 @@ HWND FirstFocusControl(HWND dialog) {
   return firstVisible;
 }
 
-HWND CreateDialogFrom(DialogSpec spec) {
-  NewWindow window;
-  window.windowClass = spec.windowClass;
-  window.text = std::move(spec.title);
+HWND CreateDialogFrom(DialogPlan plan) {
+  WindowPlan window;
+  window.windowClass = plan.windowClass;
+  window.text = std::move(plan.title);
   // Shown once it is initialised, as on the device.
-  window.style = spec.style & ~static_cast<DWORD>(WS_VISIBLE);
-  window.parentOrOwner = spec.parentOrOwner;
-  window.rect = spec.rect;
+  window.style = plan.style & ~static_cast<DWORD>(WS_VISIBLE);
+  window.parentOrOwner = plan.parentOrOwner;
+  window.rect = plan.rect;
   window.dialog = std::make_unique<DialogState>();
-  window.dialog->proc = spec.proc;
+  window.dialog->proc = plan.proc;
   HWND dialog = CreateWindowRecord(std::move(window));
   if (!dialog) return nullptr;
-  FindWindowRecord(dialog)->control = std::move(spec.content);
-  for (DialogControl& c : spec.controls) {
+  FindWindowRecord(dialog)->control = std::move(plan.content);
+  for (DialogControl& c : plan.controls) {
     const WindowClass* controlClass = FindClass(c.className);
-    NewWindow control;
+    WindowPlan control;
     control.windowClass = controlClass;
     control.text = std::move(c.text);
     control.style = c.style | WS_CHILD;
@@ -98,11 +98,11 @@ HWND CreateDialogFrom(DialogSpec spec) {
       return nullptr;
     }
   }
-  if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(FirstFocusControl(dialog)), spec.param))
+  if (SendMessage(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(FirstFocusControl(dialog)), plan.param))
     SetFocus(FirstFocusControl(dialog));
   Window* d = FindWindowRecord(dialog);
   if (!d) return nullptr;
-  if ((spec.style & WS_VISIBLE) && !d->dialog->ended) ShowWindow(dialog, SW_SHOW);
+  if ((plan.style & WS_VISIBLE) && !d->dialog->ended) ShowWindow(dialog, SW_SHOW);
   return dialog;
 }
 
@@ -135,22 +135,22 @@ WindowClass DialogClass() {
 
 namespace {
 
-DialogSpec SpecFromTemplate(const DLGTEMPLATE& t, HWND parent, DLGPROC proc, LPARAM param) {
-  DialogSpec spec;
-  spec.windowClass = FindClass(kDialogClass);
-  spec.title = TextOf(t.title);
-  spec.style = t.style;
-  spec.parentOrOwner = (t.style & WS_CHILD) ? parent : TopLevelOf(parent);
-  spec.rect = DialogRect(t);
-  spec.proc = proc;
-  spec.param = param;
+DialogPlan PlanFromTemplate(const DLGTEMPLATE& t, HWND parent, DLGPROC proc, LPARAM param) {
+  DialogPlan plan;
+  plan.windowClass = FindClass(kDialogClass);
+  plan.title = TextOf(t.title);
+  plan.style = t.style;
+  plan.parentOrOwner = (t.style & WS_CHILD) ? parent : TopLevelOf(parent);
+  plan.rect = DialogRect(t);
+  plan.proc = proc;
+  plan.param = param;
   for (WORD i = 0; t.items && i < t.cdit; ++i) {
     const DLGITEMTEMPLATE& item = t.items[i];
-    spec.controls.push_back(DialogControl{std::u16string(TextOf(item.windowClass)),
+    plan.controls.push_back(DialogControl{std::u16string(TextOf(item.windowClass)),
                                           std::u16string(TextOf(item.title)), item.style, item.id,
                                           CellsFromUnits(item.x, item.y, item.cx, item.cy)});
   }
-  return spec;
+  return plan;
 }
 
 }  // namespace
@@ -161,16 +161,16 @@ using namespace dev::winsys;
 HWND CreateDialogIndirectParam(HINSTANCE, LPCDLGTEMPLATE lpTemplate, HWND hWndParent, DLGPROC lpDialogFunc,
                                LPARAM dwInitParam) {
   if (!lpTemplate || (lpTemplate->cdit > 0 && !lpTemplate->items)) return nullptr;
-  return CreateDialogFrom(SpecFromTemplate(*lpTemplate, hWndParent, lpDialogFunc, dwInitParam));
+  return CreateDialogFrom(PlanFromTemplate(*lpTemplate, hWndParent, lpDialogFunc, dwInitParam));
 }
 
 INT_PTR DialogBoxIndirectParam(HINSTANCE, LPCDLGTEMPLATE hDialogTemplate, HWND hWndParent,
                                DLGPROC lpDialogFunc, LPARAM dwInitParam) {
   if (!hDialogTemplate || (hDialogTemplate->cdit > 0 && !hDialogTemplate->items)) return -1;
   HWND savedFocus = GetFocus();
-  DialogSpec spec = SpecFromTemplate(*hDialogTemplate, hWndParent, lpDialogFunc, dwInitParam);
-  HWND owner = spec.parentOrOwner;
-  HWND dialog = CreateDialogFrom(std::move(spec));
+  DialogPlan plan = PlanFromTemplate(*hDialogTemplate, hWndParent, lpDialogFunc, dwInitParam);
+  HWND owner = plan.parentOrOwner;
+  HWND dialog = CreateDialogFrom(std::move(plan));
   if (!dialog) return -1;
   return RunModal(dialog, owner, savedFocus);
 }

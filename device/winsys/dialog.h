@@ -1,5 +1,5 @@
-// Dialogs inside the window system: creation from a description (of a
-// template or a message box), the dialog class's procedure and the modal
+// Dialogs inside the window system: creation from a plan (made from a
+// template or for a message box), the dialog class's procedure and the modal
 // loop.
 #pragma once
 
@@ -19,7 +19,7 @@ struct DialogControl {
   CellRect rect;  // from the dialog's client origin
 };
 
-struct DialogSpec {
+struct DialogPlan {
   const WindowClass* windowClass = nullptr;
   std::u16string title;
   DWORD style = 0;
@@ -35,7 +35,7 @@ struct DialogSpec {
 // parameter, gives the focus to the first control that takes it and shows
 // the dialog when its style says so; null when a control's class is unknown
 // or the dialog was destroyed during its initialisation.
-HWND CreateDialogFrom(DialogSpec spec);
+HWND CreateDialogFrom(DialogPlan plan);
 
 // The nested loop of a modal dialog: the owner is disabled meanwhile, the
 // focus returns to savedFocus afterwards and the owner to its state; a quit

@@ -278,12 +278,12 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     column += static_cast<int>(button.text.size()) + 2;
     bar.buttons.push_back(std::move(button));
   }
-  NewWindow spec;
-  spec.windowClass = FindClass(kMenuBarClass);
-  spec.style = WS_VISIBLE;
-  spec.parentOrOwner = TopLevelOf(pmbi->hwndParent);
-  spec.rect = CellRect{0, kScreenRows - 1, kScreenColumns, 1};
-  bar.bar = CreateWindowRecord(std::move(spec));
+  WindowPlan plan;
+  plan.windowClass = FindClass(kMenuBarClass);
+  plan.style = WS_VISIBLE;
+  plan.parentOrOwner = TopLevelOf(pmbi->hwndParent);
+  plan.rect = CellRect{0, kScreenRows - 1, kScreenColumns, 1};
+  bar.bar = CreateWindowRecord(std::move(plan));
   if (!bar.bar) return FALSE;
   pmbi->hwndMB = bar.bar;
   state().bars.push_back(std::move(bar));

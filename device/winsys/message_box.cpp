@@ -189,20 +189,20 @@ int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   int width = std::min(inner + 4, kScreenColumns);
   int height = content.rows + 4;
 
-  DialogSpec spec;
-  spec.windowClass = FindClass(kMessageBoxClass);
-  spec.title = caption;
-  spec.style = WS_POPUP | WS_VISIBLE;
-  spec.parentOrOwner = TopLevelOf(hWnd);
-  spec.rect = CellRect{(kScreenColumns - width) / 2, kFirstWorkRow + std::max(0, (kWorkRows - height) / 2),
+  DialogPlan plan;
+  plan.windowClass = FindClass(kMessageBoxClass);
+  plan.title = caption;
+  plan.style = WS_POPUP | WS_VISIBLE;
+  plan.parentOrOwner = TopLevelOf(hWnd);
+  plan.rect = CellRect{(kScreenColumns - width) / 2, kFirstWorkRow + std::max(0, (kWorkRows - height) / 2),
                        width, height};
-  spec.proc = BoxProc;
-  spec.controls.push_back(DialogControl{u"BUTTON", std::u16string(kOk),
+  plan.proc = BoxProc;
+  plan.controls.push_back(DialogControl{u"BUTTON", std::u16string(kOk),
                                         WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK,
                                         CellRect{(width - kButtonWidth) / 2, height - 2, kButtonWidth, 1}});
-  spec.content = std::move(content);
-  HWND owner = spec.parentOrOwner;
-  HWND box = CreateDialogFrom(std::move(spec));
+  plan.content = std::move(content);
+  HWND owner = plan.parentOrOwner;
+  HWND box = CreateDialogFrom(std::move(plan));
   if (!box) return 0;
   FindWindowRecord(GetDlgItem(box, IDOK))->proc = OkButtonProc;
   RunModal(box, owner, savedFocus);

@@ -29,17 +29,17 @@ CellRect CellsFromPixels(int x, int y, int width, int height) {
 
 }  // namespace
 
-HWND CreateWindowRecord(NewWindow spec) {
+HWND CreateWindowRecord(WindowPlan plan) {
   auto window = std::make_unique<Window>();
-  window->windowClass = spec.windowClass;
-  window->proc = spec.windowClass->proc;
-  window->style = spec.style;
-  window->exStyle = spec.exStyle;
-  window->text = std::move(spec.text);
-  window->id = spec.id;
-  window->rect = spec.rect;
-  window->dialog = std::move(spec.dialog);
-  Window* parent = FindWindowRecord(spec.parentOrOwner);
+  window->windowClass = plan.windowClass;
+  window->proc = plan.windowClass->proc;
+  window->style = plan.style;
+  window->exStyle = plan.exStyle;
+  window->text = std::move(plan.text);
+  window->id = plan.id;
+  window->rect = plan.rect;
+  window->dialog = std::move(plan.dialog);
+  Window* parent = FindWindowRecord(plan.parentOrOwner);
   if (window->IsChild()) {
     if (!parent) return nullptr;
     window->parent = parent->handle;
@@ -51,7 +51,7 @@ HWND CreateWindowRecord(NewWindow spec) {
     parent->children.push_back(handle);
   else
     Raise(handle);
-  if (SendMessage(handle, WM_CREATE, 0, spec.createParam) == -1) {
+  if (SendMessage(handle, WM_CREATE, 0, plan.createParam) == -1) {
     DestroyWindow(handle);
     return nullptr;
   }
@@ -74,16 +74,16 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, 
   if (!lpClassName || IS_INTRESOURCE(lpClassName)) return nullptr;
   const WindowClass* windowClass = FindClass(lpClassName);
   if (!windowClass) return nullptr;
-  NewWindow spec;
-  spec.windowClass = windowClass;
-  spec.text = TextOf(lpWindowName);
-  spec.style = dwStyle;
-  spec.exStyle = dwExStyle;
-  spec.parentOrOwner = hWndParent;
-  spec.id = (dwStyle & WS_CHILD) ? static_cast<int>(reinterpret_cast<uintptr_t>(hMenu)) : 0;
-  spec.rect = CellsFromPixels(x, y, nWidth, nHeight);
-  spec.createParam = reinterpret_cast<LPARAM>(lpParam);
-  HWND handle = CreateWindowRecord(std::move(spec));
+  WindowPlan plan;
+  plan.windowClass = windowClass;
+  plan.text = TextOf(lpWindowName);
+  plan.style = dwStyle;
+  plan.exStyle = dwExStyle;
+  plan.parentOrOwner = hWndParent;
+  plan.id = (dwStyle & WS_CHILD) ? static_cast<int>(reinterpret_cast<uintptr_t>(hMenu)) : 0;
+  plan.rect = CellsFromPixels(x, y, nWidth, nHeight);
+  plan.createParam = reinterpret_cast<LPARAM>(lpParam);
+  HWND handle = CreateWindowRecord(std::move(plan));
   if (handle && !(dwStyle & WS_CHILD) && !windowClass->system) {
     if (!g_programWindow) g_programWindow = handle;
     dev::core::instances::Publish(windowClass->name);

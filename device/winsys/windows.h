@@ -8,7 +8,7 @@
 
 namespace dev::winsys {
 
-struct NewWindow {
+struct WindowPlan {
   const WindowClass* windowClass = nullptr;
   std::u16string text;
   DWORD style = 0;
@@ -22,7 +22,7 @@ struct NewWindow {
 
 // Creates the window and delivers WM_CREATE before it returns; null when the
 // parent of a child is missing or the procedure refuses (-1).
-HWND CreateWindowRecord(NewWindow spec);
+HWND CreateWindowRecord(WindowPlan plan);
 
 // The program's top-level window: the first one it created, to which the
 // help key goes.
