@@ -1,6 +1,6 @@
 // COMBOBOX as a drop-down list: the closed box shows the choice on one row;
-// Up/Down change it, F4, Alt+Down or a tap open the list below the box (or
-// above it when there is more room there), where the arrows move, Enter or
+// Up/Down change it, Enter, F4, Alt+Down or a tap open the list below the box
+// (or above it when there is more room there), where the arrows move, Enter or
 // a tap picks, Home/End and the page keys go to the ends or a page on, the
 // wheel scrolls it, and Esc closes. A typed letter goes to the next entry
 // that starts with it, open or closed. The parent hears of every change of
@@ -136,6 +136,7 @@ void OnKey(HWND hwnd, WPARAM key) {
     }
   }
   switch (key) {
+    case VK_RETURN:
     case VK_F4: return Open(hwnd);
     case VK_UP:
       if (last >= 0) Select(hwnd, std::max(0, s->selected - 1));
@@ -186,6 +187,12 @@ void OnListTap(HWND hwnd, int row) {
   Close(hwnd, true);
 }
 
+// The dialog manager's key at hand is Enter (lParam: the MSG, or null).
+bool IsEnter(LPARAM msg) {
+  const auto* m = reinterpret_cast<const MSG*>(msg);
+  return m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN;
+}
+
 LRESULT CopyItem(const ComboState& s, WPARAM index, LPARAM out) {
   if (index >= s.items.size()) return CB_ERR;
   const std::u16string& item = s.items[index];
@@ -234,7 +241,8 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
         Close(hwnd, false);
       return TRUE;
     case CB_GETDROPPEDSTATE: return s.dropped ? TRUE : FALSE;
-    case WM_GETDLGCODE: return kWantArrows | (s.dropped ? kWantAllKeys : 0);
+    // Enter is the list's own, open or closed; an open list takes every key.
+    case WM_GETDLGCODE: return kWantArrows | (s.dropped || IsEnter(lParam) ? kWantAllKeys : 0);
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
     case WM_SYSKEYDOWN: OnSysKey(hwnd, wParam); return 0;
     case WM_CHAR: OnCharacter(hwnd, wParam); return 0;

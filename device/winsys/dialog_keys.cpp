@@ -1,9 +1,15 @@
 // The dialog manager's keys: Tab and Shift+Tab between the controls with a
 // tab stop, and the arrows as well from a control that has no use for them
-// (a button), as a handheld's direction pad moves on; Enter to the focused
-// push button or else OK, Esc as cancel; every other message of the dialog
-// goes to its window as it is.
+// (a button), as a handheld's direction pad moves on; Esc as cancel; every
+// other message of the dialog goes to its window as it is.
+//
+// Enter is the terminal's key that confirms: a control that asks for it
+// (a drop-down list) takes it, on a push button it presses the button, and
+// elsewhere it presses the title bar's "ok" when the dialog shows one. A
+// dialog without a visible "ok" (the working screen) hears nothing of it, so
+// that confirming a choice never ends anything that asked for no Done.
 #include "device/winsys/dialog.h"
+#include "device/winsys/shell.h"
 #include "device/winsys/system_classes.h"
 
 namespace dev::winsys {
@@ -38,7 +44,7 @@ bool NavigationKey(HWND dialog, MSG& msg) {
       if (code & kWantAllKeys) return false;
       if (code & (kDefPushButton | kUndefPushButton))
         SendMessage(focus, BM_CLICK, 0, 0);
-      else
+      else if (ShowsDoneButton(dialog))
         Command(dialog, IDOK);
       return true;
     case VK_ESCAPE:

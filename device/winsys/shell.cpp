@@ -33,8 +33,10 @@ HWND ActiveWindow() {
   return nullptr;
 }
 
-bool DoneButtonShown() {
-  Window* w = FindWindowRecord(ActiveWindow());
+bool DoneButtonShown() { return ShowsDoneButton(ActiveWindow()); }
+
+bool ShowsDoneButton(HWND topLevel) {
+  Window* w = FindWindowRecord(topLevel);
   return w && w->framed && (w->shellFlags & SHIDIF_DONEBUTTON) && !w->doneHidden;
 }
 

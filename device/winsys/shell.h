@@ -15,6 +15,10 @@ HWND ActiveWindow();
 // not hidden it.
 bool DoneButtonShown();
 
+// True when this top-level window asked for a Done button and has not
+// hidden it (the title bar shows it while the window is the active one).
+bool ShowsDoneButton(HWND topLevel);
+
 // True when the topmost window framed by the shell asked for an empty menu
 // bar.
 bool MenuBarEmptied();

@@ -142,10 +142,56 @@ TEST_F(WholeRun, EachAdapterShowsItsOwnDetails) {
 }
 
 TEST_F(WholeRun, PanelOkCommandEndsTheProgramLikeClose) {
-  // Enter on the list is the dialog's OK command.
-  session_.Press(keys::Enter);
+  // No key sends it on this device (the panel hides its Done button); a
+  // command that does ends the run.
+  session_.Then([] { PostMessage(g_hwndPanel, WM_COMMAND, IDOK, 0); }).Redraw();
   EXPECT_EQ(session_.RunProgram(), 1);
   EXPECT_TRUE(session_.Finished());
+}
+
+// Enter confirms and never ends: on the list it opens it, in the open list
+// it takes the highlighted adapter, on a button it presses it, on a field
+// it does nothing; on the report and the About box it is their "ok".
+TEST_F(WholeRun, EnterConfirmsWhereverItIsPressedAndNeverEndsTheProgram) {
+  session_.Snapshot("panel")
+      .Press(keys::Enter)
+      .Snapshot("list-open")
+      .Press(keys::Down)
+      .Press(keys::Enter)
+      .Snapshot("second-adapter")
+      .Press(keys::Up)
+      .Snapshot("first-again")
+      .Press(keys::ShiftTab)  // round to the adapter address field
+      .Press(keys::Enter)
+      .Snapshot("field-enter")
+      .Press(keys::ShiftTab)  // "Stats..."
+      .Press(keys::Enter)
+      .Snapshot("statistics")
+      .Press(keys::Enter)
+      .Snapshot("after-statistics")
+      .Press(keys::F10)
+      .Press(keys::Enter)  // About Pelmora
+      .Snapshot("about")
+      .Press(keys::Enter)
+      .Snapshot("after-about");
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_TRUE(session_.Finished());
+  const std::string panel = session_.Shot("panel");
+  EXPECT_NE(Row(session_.Shot("list-open"), 3).find("Oribel Wireless"), std::string::npos)
+      << session_.Shot("list-open");
+  EXPECT_NE(Row(session_.Shot("second-adapter"), 1).find("Oribel Wireless"), std::string::npos)
+      << session_.Shot("second-adapter");
+  EXPECT_NE(Row(session_.Shot("second-adapter"), 5).find("198.18.8.9"), std::string::npos)
+      << session_.Shot("second-adapter");
+  EXPECT_EQ(session_.Shot("first-again"), panel);
+  EXPECT_EQ(session_.Shot("field-enter"), panel);
+  ExpectGolden(session_.Shot("statistics"), "program", "statistics");
+  EXPECT_EQ(Row(session_.Shot("after-statistics"), 0), Row(panel, 0));
+  EXPECT_NE(session_.Shot("after-statistics").find("Stats..."), std::string::npos);
+  ExpectGolden(session_.Shot("about"), "program", "about");
+  EXPECT_EQ(Row(session_.Shot("after-about"), 0), Row(panel, 0));
+  EXPECT_EQ(session_.Shot("after-about").find("version 1.0.0"), std::string::npos);
 }
 
 TEST_F(WholeRun, HelpStartsTheViewerOnEveryRequest) {

@@ -394,20 +394,21 @@ TEST_P(TerminalRun, SigtermWithTheStatisticsOpenEndsItAndTheTerminalWorksAgain) 
   EXPECT_TRUE(fs::is_empty(runtime_ + "/pelmora")) << "a normal end unpublishes";
 }
 
-TEST_P(TerminalRun, F4AndAltDownOpenTheAdapterList) {
-  std::string pane = Launch().pane;
+TEST_P(TerminalRun, EnterF4AndAltDownOpenTheAdapterListAndEnterPicksWithoutEnding) {
+  Launched run = Launch();
+  const std::string& pane = run.pane;
   ExpectPanel(pane);
   Tmux& tmux = *tmux_;
   // Open, the list covers the row under it with its entries.
   auto listOpen = [&] { return Trimmed(tmux.Screen(pane).at(2)) != ""; };
-  for (const char* opener : {"F4", "M-Down"}) {
+  for (const char* opener : {"Enter", "F4", "M-Down"}) {
     SCOPED_TRACE(opener);
     tmux.Keys(pane, {opener});
     ASSERT_TRUE(tmux.WaitFor(pane, [&](const std::string&) { return listOpen(); })) << tmux.ScreenText(pane);
     tmux.Keys(pane, {"Escape"});
     ASSERT_TRUE(tmux.WaitFor(pane, [&](const std::string&) { return !listOpen(); })) << tmux.ScreenText(pane);
   }
-  tmux.Keys(pane, {"F4"});
+  tmux.Keys(pane, {"Enter"});
   ASSERT_TRUE(tmux.WaitFor(pane, [&](const std::string&) { return listOpen(); }));
   std::string other = Trimmed(tmux.Screen(pane).at(3)).substr(1, 3);  // the second entry
   tmux.Keys(pane, {"Down"});
@@ -416,6 +417,9 @@ TEST_P(TerminalRun, F4AndAltDownOpenTheAdapterList) {
     return !listOpen() && tmux.Screen(pane).at(1).substr(1, 3) == other;
   })) << other << "\n" << tmux.ScreenText(pane);
   EXPECT_NE(tmux.ScreenText(pane).find(GetParam().live ? "198.18.4." : "198.18.1.7"), std::string::npos);
+  // Confirming a choice ended nothing: Pelmora ends by File, Close.
+  CloseByMenu(pane);
+  EXPECT_EQ(ExitCode(run), 1);
 }
 
 TEST_P(TerminalRun, NotOnATerminalItSaysSoInOneLineAndFails) {

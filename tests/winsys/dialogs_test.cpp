@@ -118,12 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {keys::Down, keys::Right, keys::ShiftTab, keys::Left, keys::Up},
                 kField,
                 {}},
-        KeyCase{"enter off a button is OK", {keys::Enter}, kList, {"panel WM_COMMAND 1 0"}},
+        // Enter is the list's own (it opens it, then picks), and off a
+        // button of a dialog that shows no "ok" it is nothing.
+        KeyCase{"enter on the list", {keys::Enter, keys::Enter}, kList, {}},
         KeyCase{"esc is cancel", {keys::Escape}, kList, {"panel WM_COMMAND 2 0"}},
-        KeyCase{"enter on the edit field is OK",
-                {keys::Tab, keys::Tab, keys::Enter},
-                kField,
-                {"panel WM_COMMAND 1 0"}}));
+        KeyCase{"enter on the edit field", {keys::Tab, keys::Tab, keys::Enter}, kField, {}}));
 
 TEST_F(WinsysTest, EnterAndSpaceAndATapPressTheButton) {
   const DLGTEMPLATE noModal = kFourKinds;  // the button opens nothing here
@@ -201,8 +200,8 @@ struct LeaveCase {
   const DLGTEMPLATE* dialog;
   WORD focused;
   std::function<void(HWND dlg)> act;
-  WORD expected;      // the control focused afterwards; 0: the dialog itself
-  std::string enter;  // what Enter does then
+  WORD expected;                    // the control focused afterwards; 0: the dialog itself
+  std::vector<std::string> pressed;  // what Space and then Esc send
 };
 void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.what; }
 
@@ -214,9 +213,9 @@ TEST_P(FocusLeaves, AControlHiddenOrDisabled) {
   SetFocus(GetDlgItem(dlg, c.focused));
   c.act(dlg);
   EXPECT_EQ(GetFocus(), c.expected ? GetDlgItem(dlg, c.expected) : dlg) << c.what;
-  session.Press(keys::Enter).Press(keys::Escape);
+  session.Press(keys::Space).Press(keys::Escape);
   RunLoop(dlg);
-  EXPECT_THAT(LogOf("dlg"), ElementsAre(c.enter, "dlg WM_COMMAND 2 0")) << c.what;  // Enter, Esc
+  EXPECT_EQ(LogOf("dlg"), c.pressed) << c.what;
 }
 
 auto Hide(WORD id) {
@@ -226,19 +225,21 @@ auto Disable(WORD id) {
   return [id](HWND dlg) { EnableWindow(GetDlgItem(dlg, id), FALSE); };
 }
 
-const std::string kOkCommand = "dlg WM_COMMAND 1 0", kGoClicked = "dlg WM_COMMAND 101 0";
+// Space presses a focused button and is nothing elsewhere; Esc is cancel.
+const std::vector<std::string> kCancelOnly = {"dlg WM_COMMAND 2 0"},
+                               kGoThenCancel = {"dlg WM_COMMAND 101 0", "dlg WM_COMMAND 2 0"};
 
 // The tab stops in order: list, Go, field; the hidden button and the
 // report (no tab stop) lie after them.
 INSTANTIATE_TEST_SUITE_P(
     Cases, FocusLeaves,
     ::testing::Values(
-        LeaveCase{"hide the focused button", &kFourKinds, kGo, Hide(kGo), kField, kOkCommand},
-        LeaveCase{"disable the focused button", &kFourKinds, kGo, Disable(kGo), kField, kOkCommand},
-        LeaveCase{"hide the last tab stop", &kFourKinds, kField, Hide(kField), kList, kOkCommand},
-        LeaveCase{"hide a focus without a tab stop", &kFourKinds, kReport, Hide(kReport), kList, kOkCommand},
-        LeaveCase{"disable another control", &kFourKinds, kGo, Disable(kField), kGo, kGoClicked},
-        LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kOkCommand}));
+        LeaveCase{"hide the focused button", &kFourKinds, kGo, Hide(kGo), kField, kCancelOnly},
+        LeaveCase{"disable the focused button", &kFourKinds, kGo, Disable(kGo), kField, kCancelOnly},
+        LeaveCase{"hide the last tab stop", &kFourKinds, kField, Hide(kField), kList, kCancelOnly},
+        LeaveCase{"hide a focus without a tab stop", &kFourKinds, kReport, Hide(kReport), kList, kCancelOnly},
+        LeaveCase{"disable another control", &kFourKinds, kGo, Disable(kField), kGo, kGoThenCancel},
+        LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kCancelOnly}));
 
 TEST_F(WinsysTest, AModalDialogGivesTheFocusBackToAControlThatCanStillTakeIt) {
   HWND panel = CreateDialogIndirectParam(nullptr, &kFourKinds, nullptr, RecordingProc, 0);

@@ -1,5 +1,6 @@
 // The shell around the windows: input panel, title bar, Done button, menu
 // bar and the help key.
+#include "device/winsys/shell.h"
 #include "device/winsys/winsys.h"
 #include "platform/commctrl.h"
 #include "tests/winsys/recorder.h"
@@ -201,6 +202,26 @@ TEST_F(WinsysTest, ADoneButtonDialogShowsOkAndATapOnItSendsOk) {
   EXPECT_EQ(framed.substr(framed.rfind('\n', framed.size() - 2)), "\n\n");
   EXPECT_NE(dev::winsys::ComposeFrame().RowText(23).find("File"), std::string::npos);
   EXPECT_THAT(LogOf("dlg"), ElementsAre("dlg WM_COMMAND 1 0"));
+}
+
+// A read-only report, as the statistics dialog holds: off a button, Enter
+// is the title bar's "ok" while the dialog shows it, and nothing once the
+// dialog has hidden it.
+TEST_F(WinsysTest, EnterOffAButtonIsOkOnlyWhereTheTitleBarShowsOk) {
+  HWND main = MainWithMenuBar();
+  const DLGITEMTEMPLATE items[] = {
+      {kControl | WS_VSCROLL | ES_MULTILINE | ES_READONLY, 0, 4, 9, 141, 156, kReport, u"EDIT", u"report"}};
+  const DLGTEMPLATE report{WS_POPUP | WS_VISIBLE, 0, 1, 0, 0, 150, 173, nullptr, nullptr, u"", 8, u"Tahoma", items};
+  session.Press(keys::Enter);
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &report, main, FramedProc, 0x2D), IDOK);
+  EXPECT_THAT(LogOf("dlg WM_COMMAND 1 "), ElementsAre("dlg WM_COMMAND 1 0"));
+
+  Log().clear();
+  session.Then([] { SHDoneButton(dev::winsys::ActiveWindow(), SHDB_HIDE); })
+      .Press(keys::Enter)
+      .Press(keys::Escape);
+  EXPECT_EQ(DialogBoxIndirectParam(nullptr, &report, main, FramedProc, 0x2D), IDCANCEL);
+  EXPECT_TRUE(LogOf("dlg WM_COMMAND 1 ").empty());
 }
 
 TEST_F(WinsysTest, ATapOnOkWhileAListIsOpenOnlyClosesTheList) {
