@@ -20,7 +20,7 @@ using bench_net::RawDump;
 void RawDumps(benchmark::State& state) {
   bench_net::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    if (!RawDump({RTM_GETLINK, AF_UNSPEC}) || !RawDump({RTM_GETADDR, AF_INET}) || !RawDump({RTM_GETROUTE, AF_INET}))
+    if (!RawDump(dev::net::LinkDumpRequest) || !RawDump(dev::net::AddressDumpRequest) || !RawDump(dev::net::RouteDumpRequest))
       state.SkipWithError("dump failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

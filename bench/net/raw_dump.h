@@ -6,7 +6,7 @@
 
 namespace bench_net {
 
-inline bool RawDump(dev::net::DumpRequest request) {
+inline bool RawDump(const dev::net::DumpRequest& request) {
   size_t bytes = 0;
   return dev::net::Dump(request, [&](std::span<const unsigned char> chunk) { bytes += chunk.size(); }, [&] { bytes = 0; });
 }

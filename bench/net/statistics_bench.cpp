@@ -21,9 +21,9 @@ using bench_net::RawDump;
 // each table.
 void RawDumps() {
   for (int i = 0; i < 3; ++i) {
-    benchmark::DoNotOptimize(RawDump({RTM_GETLINK, AF_UNSPEC}));
-    benchmark::DoNotOptimize(RawDump({RTM_GETADDR, AF_INET}));
-    benchmark::DoNotOptimize(RawDump({RTM_GETROUTE, AF_INET}));
+    benchmark::DoNotOptimize(RawDump(dev::net::LinkDumpRequest));
+    benchmark::DoNotOptimize(RawDump(dev::net::AddressDumpRequest));
+    benchmark::DoNotOptimize(RawDump(dev::net::RouteDumpRequest));
   }
 }
 

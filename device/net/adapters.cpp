@@ -13,9 +13,9 @@
 
 namespace dev::net {
 std::optional<KernelTables> ReadKernelTables() {
-  auto links = DumpRecords({RTM_GETLINK, AF_UNSPEC}, ParseLinks);
-  auto addresses = DumpRecords({RTM_GETADDR, AF_INET}, ParseAddresses);
-  auto routes = DumpRecords({RTM_GETROUTE, AF_INET}, ParseRoutes);
+  auto links = DumpRecords(LinkDumpRequest, ParseLinks);
+  auto addresses = DumpRecords(AddressDumpRequest, ParseAddresses);
+  auto routes = DumpRecords(RouteDumpRequest, ParseRoutes);
   if (!links || !addresses || !routes) return std::nullopt;
   return KernelTables{std::move(*links), std::move(*addresses), std::move(*routes)};
 }
@@ -81,7 +81,7 @@ std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
 bool IsListed(const Link& link) { return link.type != ARPHRD_LOOPBACK && !(link.flags & IFF_LOOPBACK); }
 
 std::optional<std::vector<Link>> CurrentLinks() {
-  auto links = DumpRecords({RTM_GETLINK, AF_UNSPEC}, ParseLinks);
+  auto links = DumpRecords(LinkDumpRequest, ParseLinks);
   if (links) std::erase_if(*links, [](const Link& l) { return !IsListed(l); });
   return links;
 }

@@ -43,9 +43,9 @@ DWORD Fill(Record* record, std::span<const dev::net::CounterColumn> columns) {
 
 DWORD GetIpStatistics(PMIB_IPSTATS pStats) {
   if (pStats == nullptr) return ERROR_INVALID_PARAMETER;
-  const auto links = dev::net::DumpRecords({RTM_GETLINK, AF_UNSPEC}, dev::net::ParseLinks);
-  const auto addresses = dev::net::DumpRecords({RTM_GETADDR, AF_INET}, dev::net::ParseAddresses);
-  const auto routes = dev::net::DumpRecords({RTM_GETROUTE, AF_INET}, dev::net::ParseRoutes);
+  const auto links = dev::net::DumpRecords(dev::net::LinkDumpRequest, dev::net::ParseLinks);
+  const auto addresses = dev::net::DumpRecords(dev::net::AddressDumpRequest, dev::net::ParseAddresses);
+  const auto routes = dev::net::DumpRecords(dev::net::RouteDumpRequest, dev::net::ParseRoutes);
   if (!links || !addresses || !routes) return ERROR_GEN_FAILURE;
   MIB_IPSTATS s{};
   if (const DWORD r = Fill(&s, dev::net::IpColumns()); r != NO_ERROR) return r;

@@ -1,54 +1,62 @@
 #include "device/net/netlink_dump.h"
 
-#include "device/net/netlink_walk.h"
-
 #include <libmnl/libmnl.h>
+#include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <ctime>
-#include <memory>
+
+#include "device/net/netlink_walk.h"
 
 namespace dev::net {
 namespace {
-
-struct SocketCloser {
-  void operator()(mnl_socket* s) const { mnl_socket_close(s); }
-};
-using Socket = std::unique_ptr<mnl_socket, SocketCloser>;
 
 // Kernel dump replies fill at most this much of a read.
 constexpr size_t kChunk = 32768;
 constexpr int kAttempts = 5;
 
-enum class Outcome { kDone, kMore, kInterrupted, kFailed };
-
-void BuildRequest(char* buf, DumpRequest request, uint32_t seq) {
-  nlmsghdr* nlh = mnl_nlmsg_put_header(buf);
-  nlh->nlmsg_type = request.type;
+template <typename Header>
+Header* PutDumpHeader(char* buffer, uint16_t type, uint32_t seq) {
+  nlmsghdr* nlh = mnl_nlmsg_put_header(buffer);
+  nlh->nlmsg_type = type;
   nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   nlh->nlmsg_seq = seq;
-  if (request.type == RTM_GETLINK) {
-    auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
-    ifi->ifi_family = request.family;
-    // Counters are not read from links; leaving them out halves the dump.
-    mnl_attr_put_u32(nlh, IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
-  } else if (request.type == RTM_GETADDR) {
-    auto* ifa = static_cast<ifaddrmsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifaddrmsg)));
-    ifa->ifa_family = request.family;
-  } else {
-    auto* rtm = static_cast<rtmsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(rtmsg)));
-    rtm->rtm_family = request.family;
-  }
+  return static_cast<Header*>(mnl_nlmsg_put_extra_header(nlh, sizeof(Header)));
 }
 
-// Checks one read of replies.
-Outcome CheckChunk(const unsigned char* data, int len, uint32_t seq, uint32_t port) {
-  const auto* nlh = reinterpret_cast<const nlmsghdr*>(data);
+struct SocketCloser {
+  void operator()(mnl_socket* s) const { mnl_socket_close(s); }
+};
+
+class RouteSocket final : public DumpChannel {
+ public:
+  explicit RouteSocket(mnl_socket* socket) : socket_(socket) {}
+  bool Send(const nlmsghdr* request) override {
+    return mnl_socket_sendto(socket_.get(), request, request->nlmsg_len) >= 0;
+  }
+  ssize_t Receive(std::span<unsigned char> buffer) override {
+    return mnl_socket_recvfrom(socket_.get(), buffer.data(), buffer.size());
+  }
+  uint32_t Port() const override { return mnl_socket_get_portid(socket_.get()); }
+
+ private:
+  std::unique_ptr<mnl_socket, SocketCloser> socket_;
+};
+
+enum class Outcome { kMore, kDone, kFailed };
+
+// Checks one read of replies to the request seq. Every message must be a
+// reply to it, whole; ERROR fails the dump, DONE ends it; a message marked
+// interrupted marks the whole dump so.
+Outcome CheckChunk(std::span<const unsigned char> chunk, uint32_t seq, uint32_t port, bool& interrupted) {
+  int len = static_cast<int>(chunk.size());
+  const auto* nlh = reinterpret_cast<const nlmsghdr*>(chunk.data());
   while (WholeMessage(nlh, len)) {
     if (!mnl_nlmsg_seq_ok(nlh, seq) || !mnl_nlmsg_portid_ok(nlh, port)) return Outcome::kFailed;
-    if (nlh->nlmsg_flags & NLM_F_DUMP_INTR) return Outcome::kInterrupted;
+    if (nlh->nlmsg_flags & NLM_F_DUMP_INTR) interrupted = true;
     if (nlh->nlmsg_type == NLMSG_ERROR) return Outcome::kFailed;
     if (nlh->nlmsg_type == NLMSG_DONE) return Outcome::kDone;
     nlh = mnl_nlmsg_next(nlh, &len);
@@ -56,41 +64,81 @@ Outcome CheckChunk(const unsigned char* data, int len, uint32_t seq, uint32_t po
   return len == 0 ? Outcome::kMore : Outcome::kFailed;
 }
 
-Outcome RunOnce(DumpRequest request, std::vector<unsigned char>& buffer, const ChunkHandler& onChunk) {
-  Socket sock(mnl_socket_open(NETLINK_ROUTE));
-  if (!sock || mnl_socket_bind(sock.get(), 0, MNL_SOCKET_AUTOPID) < 0) return Outcome::kFailed;
-  const uint32_t port = mnl_socket_get_portid(sock.get());
-  const auto seq = static_cast<uint32_t>(time(nullptr));
+uint32_t NextSequence() {
+  static std::atomic<uint32_t> next{static_cast<uint32_t>(time(nullptr))};
+  return next++;
+}
+
+// One run of the dump, read to its end; false when it failed.
+bool RunOnce(DumpChannel& channel, const DumpRequest& request, std::vector<unsigned char>& buffer,
+             const ChunkHandler& onChunk, bool& interrupted) {
   char req[MNL_SOCKET_BUFFER_SIZE];
-  BuildRequest(req, request, seq);
-  const auto* nlh = reinterpret_cast<const nlmsghdr*>(req);
-  if (mnl_socket_sendto(sock.get(), req, nlh->nlmsg_len) < 0) return Outcome::kFailed;
+  const uint32_t seq = NextSequence();
+  if (!channel.Send(request(req, seq))) return false;
+  const uint32_t port = channel.Port();
+  interrupted = false;
   for (;;) {
-    const ssize_t n = mnl_socket_recvfrom(sock.get(), buffer.data(), buffer.size());
-    if (n <= 0) return Outcome::kFailed;
-    const Outcome o = CheckChunk(buffer.data(), static_cast<int>(n), seq, port);
-    if (o == Outcome::kFailed || o == Outcome::kInterrupted) return o;
-    onChunk({buffer.data(), static_cast<size_t>(n)});
-    if (o == Outcome::kDone) return o;
+    const ssize_t n = channel.Receive(buffer);
+    if (n <= 0) return false;
+    const std::span<const unsigned char> chunk(buffer.data(), static_cast<size_t>(n));
+    const Outcome o = CheckChunk(chunk, seq, port, interrupted);
+    if (o == Outcome::kFailed) return false;
+    if (!interrupted) onChunk(chunk);
+    if (o == Outcome::kDone) return true;
   }
 }
 
 }  // namespace
 
-bool Dump(DumpRequest request, const ChunkHandler& onChunk, const std::function<void()>& onRestart) {
+nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq) {
+  auto* ifi = PutDumpHeader<ifinfomsg>(buffer, RTM_GETLINK, seq);
+  ifi->ifi_family = AF_UNSPEC;
+  auto* nlh = reinterpret_cast<nlmsghdr*>(buffer);
+  // Counters are the most of a link dump's cost, and never read.
+  mnl_attr_put_u32(nlh, IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
+  return nlh;
+}
+
+nlmsghdr* AddressDumpRequest(char* buffer, uint32_t seq) {
+  auto* ifa = PutDumpHeader<ifaddrmsg>(buffer, RTM_GETADDR, seq);
+  ifa->ifa_family = AF_INET;
+  return reinterpret_cast<nlmsghdr*>(buffer);
+}
+
+nlmsghdr* RouteDumpRequest(char* buffer, uint32_t seq) {
+  auto* rtm = PutDumpHeader<rtmsg>(buffer, RTM_GETROUTE, seq);
+  rtm->rtm_family = AF_INET;
+  rtm->rtm_table = RT_TABLE_MAIN;
+  return reinterpret_cast<nlmsghdr*>(buffer);
+}
+
+std::unique_ptr<DumpChannel> OpenDumpChannel() {
+  mnl_socket* s = mnl_socket_open(NETLINK_ROUTE);
+  if (s == nullptr) return nullptr;
+  auto channel = std::make_unique<RouteSocket>(s);
+  int on = 1;
+  // Without strict checking the kernel ignores the route dump's table filter.
+  if (mnl_socket_setsockopt(s, NETLINK_GET_STRICT_CHK, &on, sizeof on) < 0 ||
+      mnl_socket_bind(s, 0, MNL_SOCKET_AUTOPID) < 0)
+    return nullptr;
+  return channel;
+}
+
+bool Dump(DumpChannel& channel, const DumpRequest& request, const ChunkHandler& onChunk,
+          const std::function<void()>& onRestart) {
   std::vector<unsigned char> buffer(kChunk);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (attempt > 0) onRestart();
-    switch (RunOnce(request, buffer, onChunk)) {
-      case Outcome::kDone:
-        return true;
-      case Outcome::kInterrupted:
-        continue;
-      default:
-        return false;
-    }
+    bool interrupted = false;
+    if (!RunOnce(channel, request, buffer, onChunk, interrupted)) return false;
+    if (!interrupted) return true;
+    onRestart();
   }
   return false;
+}
+
+bool Dump(const DumpRequest& request, const ChunkHandler& onChunk, const std::function<void()>& onRestart) {
+  const auto channel = OpenDumpChannel();
+  return channel && Dump(*channel, request, onChunk, onRestart);
 }
 
 }  // namespace dev::net

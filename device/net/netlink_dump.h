@@ -1,35 +1,64 @@
 // One rtnetlink dump: a request, then every read of its replies, checked
-// strictly (sequence and port, DONE and ERROR) and handed on as it comes,
-// so that a dump of thousands of links never has to be held whole.
+// strictly (sequence and port, DONE and ERROR, interrupted dumps) and handed
+// on as it comes, so that a dump of thousands of links never has to be held
+// whole. The replies come through a channel, so that tests replay them.
 #pragma once
+
+#include <linux/netlink.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
 namespace dev::net {
 
-// What a dump asks for: message type (RTM_GETLINK, RTM_GETADDR,
-// RTM_GETROUTE) and address family.
-struct DumpRequest {
-  uint16_t type;
-  uint8_t family;
+// Writes one dump request with this sequence number at the start of a
+// buffer of MNL_SOCKET_BUFFER_SIZE bytes.
+using DumpRequest = std::function<nlmsghdr*(char* buffer, uint32_t seq)>;
+
+// Links, without their statistics (the records never read them).
+nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq);
+// IPv4 addresses.
+nlmsghdr* AddressDumpRequest(char* buffer, uint32_t seq);
+// IPv4 routes of the main table.
+nlmsghdr* RouteDumpRequest(char* buffer, uint32_t seq);
+
+// Where a dump request goes and its replies come from.
+class DumpChannel {
+ public:
+  virtual ~DumpChannel() = default;
+  virtual bool Send(const nlmsghdr* request) = 0;
+  // One read of replies: the bytes read, or -1.
+  virtual ssize_t Receive(std::span<unsigned char> buffer) = 0;
+  // The port the replies are addressed to.
+  virtual uint32_t Port() const = 0;
 };
+
+// A route socket of its own, with strict checking of dump requests (so that
+// the kernel honours their filters).
+std::unique_ptr<DumpChannel> OpenDumpChannel();
 
 // A whole number of reply messages; parsers skip all but data.
 using ChunkHandler = std::function<void(std::span<const unsigned char>)>;
 
-// Runs the dump on a socket of its own and gives each read to onChunk. When
-// the kernel's tables change under it, the dump is interrupted and run
-// again (a few times at most): onRestart then drops what came so far.
-bool Dump(DumpRequest request, const ChunkHandler& onChunk, const std::function<void()>& onRestart);
+// Runs the dump and gives each read to onChunk. A dump that the kernel
+// marks interrupted (its tables changed under it) is read to its end and
+// run again, a few times at most: onRestart then drops what came so far.
+// False on a reply that is not this dump's, an error, or a cut message.
+bool Dump(DumpChannel& channel, const DumpRequest& request, const ChunkHandler& onChunk,
+          const std::function<void()>& onRestart);
+
+// The same on a channel of its own.
+bool Dump(const DumpRequest& request, const ChunkHandler& onChunk, const std::function<void()>& onRestart);
 
 // A dump parsed into records by parse (ParseLinks and the like).
 template <typename T>
-std::optional<std::vector<T>> DumpRecords(DumpRequest request,
+std::optional<std::vector<T>> DumpRecords(const DumpRequest& request,
                                           std::vector<T> (*parse)(std::span<const unsigned char>)) {
   std::vector<T> records;
   const bool ok = Dump(

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 namespace dev::net {
 namespace {
@@ -101,41 +100,21 @@ std::vector<Link> ParseLinks(std::span<const unsigned char> messages) {
   std::vector<Link> links;
   EachMessage<ifinfomsg>(messages, RTM_NEWLINK, [&](const nlmsghdr* nlh) {
     const auto* ifi = static_cast<const ifinfomsg*>(mnl_nlmsg_get_payload(nlh));
-    if (ifi->ifi_index <= 0) return;
+    const auto t = Attributes<IFLA_MAX, ifinfomsg>(nlh);
+    if (ifi->ifi_index <= 0 || t.at[IFLA_IFNAME] == nullptr) return;
     Link link;
     link.index = static_cast<uint32_t>(ifi->ifi_index);
     link.type = ifi->ifi_type;
     link.flags = ifi->ifi_flags;
-    // A link message carries dozens of attributes and a dump thousands of
-    // links: only the few read are looked at, each the first of its type.
-    bool name = false, alias = false, hw = false, parent = false, bus = false;
-    const auto* end = static_cast<const char*>(mnl_nlmsg_get_payload_tail(nlh));
-    for (auto* attr = static_cast<const nlattr*>(mnl_nlmsg_get_payload_offset(nlh, sizeof(ifinfomsg)));
-         mnl_attr_ok(attr, static_cast<int>(end - reinterpret_cast<const char*>(attr))); attr = mnl_attr_next(attr)) {
-      switch (mnl_attr_get_type(attr)) {
-        case IFLA_IFNAME:
-          if (!std::exchange(name, true)) link.name = Text(attr);
-          break;
-        case IFLA_IFALIAS:
-          if (!std::exchange(alias, true)) link.alias = Text(attr);
-          break;
-        case IFLA_ADDRESS:
-          if (!std::exchange(hw, true)) {
-            link.hardwareLength = std::min<size_t>(mnl_attr_get_payload_len(attr), link.hardware.size());
-            std::memcpy(link.hardware.data(), mnl_attr_get_payload(attr), link.hardwareLength);
-          }
-          break;
-        case IFLA_PARENT_DEV_NAME:
-          if (!std::exchange(parent, true)) link.parentDevice = Text(attr);
-          break;
-        case IFLA_PARENT_DEV_BUS_NAME:
-          if (!std::exchange(bus, true)) link.parentBus = Text(attr);
-          break;
-        default:
-          break;
-      }
-    }
+    link.name = Text(t.at[IFLA_IFNAME]);
     if (link.name.empty()) return;
+    if (t.at[IFLA_IFALIAS]) link.alias = Text(t.at[IFLA_IFALIAS]);
+    if (const nlattr* hw = t.at[IFLA_ADDRESS]) {
+      link.hardwareLength = std::min<size_t>(mnl_attr_get_payload_len(hw), link.hardware.size());
+      std::memcpy(link.hardware.data(), mnl_attr_get_payload(hw), link.hardwareLength);
+    }
+    if (t.at[IFLA_PARENT_DEV_NAME]) link.parentDevice = Text(t.at[IFLA_PARENT_DEV_NAME]);
+    if (t.at[IFLA_PARENT_DEV_BUS_NAME]) link.parentBus = Text(t.at[IFLA_PARENT_DEV_BUS_NAME]);
     links.push_back(std::move(link));
   });
   return links;

@@ -1,0 +1,215 @@
+// The dump's receive loop on replayed reply chunks: what it hands on, when
+// it runs the dump again and when it gives up.
+#include <gtest/gtest.h>
+
+#include <libmnl/libmnl.h>
+#include <linux/if_arp.h>
+#include <linux/rtnetlink.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "device/net/netlink_dump.h"
+#include "device/net/rtnl_records.h"
+
+namespace dev::net {
+namespace {
+
+constexpr uint32_t kPort = 4242;
+
+// One reply message as the kernel would address it, relative to the
+// request it answers.
+struct Reply {
+  uint16_t type = RTM_NEWLINK;
+  std::string link;  // the name of the link a data message carries
+  uint16_t flags = NLM_F_MULTI;
+  uint32_t seqOffset = 0;  // added to the request's sequence number
+  uint32_t port = kPort;
+};
+
+Reply Link(const char* name) { return {RTM_NEWLINK, name}; }
+Reply Done() { return {NLMSG_DONE, ""}; }
+
+// One read: replies one after another, and bytes to cut from its end.
+struct Chunk {
+  std::vector<Reply> replies;
+  size_t cut = 0;
+};
+
+// Replays one script of chunks per request sent, stamping each reply with
+// that request's sequence number.
+class ReplayChannel final : public DumpChannel {
+ public:
+  explicit ReplayChannel(std::vector<std::vector<Chunk>> runs) : runs_(runs.begin(), runs.end()) {}
+
+  bool Send(const nlmsghdr* request) override {
+    requests.push_back(*request);
+    if (runs_.empty()) return false;
+    pending_.assign(runs_.front().begin(), runs_.front().end());
+    runs_.pop_front();
+    return true;
+  }
+
+  ssize_t Receive(std::span<unsigned char> buffer) override {
+    if (pending_.empty()) return -1;
+    const Chunk chunk = pending_.front();
+    pending_.pop_front();
+    size_t used = 0;
+    for (const Reply& r : chunk.replies) used += Put(r, buffer.data() + used);
+    const size_t n = used - chunk.cut;
+    return static_cast<ssize_t>(n);
+  }
+
+  uint32_t Port() const override { return kPort; }
+
+  std::vector<nlmsghdr> requests;
+
+ private:
+  size_t Put(const Reply& r, unsigned char* at) const {
+    nlmsghdr* nlh = mnl_nlmsg_put_header(at);
+    nlh->nlmsg_type = r.type;
+    nlh->nlmsg_flags = r.flags;
+    nlh->nlmsg_seq = requests.back().nlmsg_seq + r.seqOffset;
+    nlh->nlmsg_pid = r.port;
+    if (r.type == RTM_NEWLINK) {
+      auto* ifi = static_cast<ifinfomsg*>(mnl_nlmsg_put_extra_header(nlh, sizeof(ifinfomsg)));
+      ifi->ifi_index = 2;
+      ifi->ifi_type = ARPHRD_ETHER;
+      mnl_attr_put_strz(nlh, IFLA_IFNAME, r.link.c_str());
+    } else if (r.type == NLMSG_ERROR) {
+      auto* err = static_cast<nlmsgerr*>(mnl_nlmsg_put_extra_header(nlh, sizeof(nlmsgerr)));
+      err->error = -EINVAL;
+    } else {
+      *static_cast<int*>(mnl_nlmsg_put_extra_header(nlh, sizeof(int))) = 0;
+    }
+    return nlh->nlmsg_len;
+  }
+
+  std::deque<std::vector<Chunk>> runs_;
+  std::deque<Chunk> pending_;
+};
+
+struct Outcome {
+  bool ok;
+  std::vector<std::string> links;
+  int restarts = 0;
+  size_t requests = 0;
+};
+
+using Script = std::vector<std::vector<Chunk>>;
+
+Outcome Replay(Script runs) {
+  ReplayChannel channel(std::move(runs));
+  Outcome out{};
+  out.ok = Dump(
+      channel, LinkDumpRequest,
+      [&](std::span<const unsigned char> chunk) {
+        for (const auto& l : ParseLinks(chunk)) out.links.push_back(l.name);
+      },
+      [&] {
+        ++out.restarts;
+        out.links.clear();
+      });
+  out.requests = channel.requests.size();
+  return out;
+}
+
+Reply Interrupted(Reply r) {
+  r.flags |= NLM_F_DUMP_INTR;
+  return r;
+}
+
+TEST(NetlinkDump, HandsOnEveryChunkUpToDone) {
+  const Outcome o = Replay({{Chunk{{Link("eth0"), Link("eth1")}}, Chunk{{Link("eth2"), Done()}}}});
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.links, (std::vector<std::string>{"eth0", "eth1", "eth2"}));
+  EXPECT_EQ(o.restarts, 0);
+  EXPECT_EQ(o.requests, 1u);
+}
+
+TEST(NetlinkDump, RepliesToAnotherRequestOrPortFailTheDump) {
+  Reply wrongSeq = Link("stale");
+  wrongSeq.seqOffset = 1;
+  Reply wrongPort = Link("other");
+  wrongPort.port = kPort + 1;
+  for (const Reply& foreign : {wrongSeq, wrongPort}) {
+    const Outcome o = Replay({{Chunk{{Link("eth0")}}, Chunk{{foreign, Done()}}}});
+    EXPECT_FALSE(o.ok) << foreign.link;
+    EXPECT_EQ(o.links, (std::vector<std::string>{"eth0"})) << "nothing of a foreign chunk is handed on";
+  }
+}
+
+TEST(NetlinkDump, ErrorFailsTheDumpAndNothingAfterItIsRead) {
+  const Outcome o = Replay({{Chunk{{Link("eth0"), {NLMSG_ERROR, ""}}}, Chunk{{Link("eth1"), Done()}}}});
+  EXPECT_FALSE(o.ok);
+  EXPECT_TRUE(o.links.empty());
+}
+
+TEST(NetlinkDump, ACutMessageFailsTheDump) {
+  for (size_t cut : {1u, 8u, 20u}) {
+    const Outcome o = Replay({{Chunk{{Link("eth0"), Link("eth1")}, cut}, Chunk{{Done()}}}});
+    EXPECT_FALSE(o.ok) << cut;
+  }
+}
+
+TEST(NetlinkDump, AnInterruptedDumpIsReadToItsEndDroppedAndRunAgain) {
+  // The kernel marks the messages after the change; the first chunk looked
+  // whole when it came.
+  const Outcome o = Replay({
+      {Chunk{{Link("gone")}}, Chunk{{Interrupted(Link("half")), Interrupted(Done())}}},
+      {Chunk{{Link("eth0"), Link("eth1"), Done()}}},
+  });
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.links, (std::vector<std::string>{"eth0", "eth1"}));
+  EXPECT_EQ(o.restarts, 1);
+  EXPECT_EQ(o.requests, 2u) << "one request after the interrupted dump had been read to its end";
+}
+
+TEST(NetlinkDump, InterruptedOnlyAtDoneIsStillInterrupted) {
+  const Outcome o = Replay({{Chunk{{Link("old"), Interrupted(Done())}}}, {Chunk{{Link("new"), Done()}}}});
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.links, (std::vector<std::string>{"new"}));
+}
+
+TEST(NetlinkDump, ADumpInterruptedEveryTimeFailsWithNothingKept) {
+  const std::vector<Chunk> interrupted = {Chunk{{Link("eth0"), Interrupted(Done())}}};
+  const Outcome o = Replay(Script(10, interrupted));
+  EXPECT_FALSE(o.ok);
+  EXPECT_TRUE(o.links.empty());
+  EXPECT_LT(o.requests, 10u) << "a few attempts at most";
+}
+
+TEST(NetlinkDump, EachRunAsksWithANewSequenceNumber) {
+  ReplayChannel channel({{Chunk{{Interrupted(Done())}}}, {Chunk{{Done()}}}});
+  EXPECT_TRUE(Dump(channel, LinkDumpRequest, [](auto) {}, [] {}));
+  ASSERT_EQ(channel.requests.size(), 2u);
+  EXPECT_NE(channel.requests[0].nlmsg_seq, channel.requests[1].nlmsg_seq);
+  EXPECT_EQ(channel.requests[0].nlmsg_type, RTM_GETLINK);
+  EXPECT_TRUE(channel.requests[0].nlmsg_flags & NLM_F_DUMP);
+}
+
+TEST(NetlinkDump, RequestsAskForLinksWithoutCountersAndTheMainRoutingTable) {
+  char buffer[MNL_SOCKET_BUFFER_SIZE];
+  nlmsghdr* links = LinkDumpRequest(buffer, 7);
+  EXPECT_EQ(links->nlmsg_seq, 7u);
+  const nlattr* mask = nullptr;
+  mnl_attr_parse(
+      links, sizeof(ifinfomsg),
+      [](const nlattr* attr, void* found) {
+        if (mnl_attr_get_type(attr) == IFLA_EXT_MASK) *static_cast<const nlattr**>(found) = attr;
+        return MNL_CB_OK;
+      },
+      &mask);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_TRUE(mnl_attr_get_u32(mask) & RTEXT_FILTER_SKIP_STATS);
+  const auto* route = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(RouteDumpRequest(buffer, 8)));
+  EXPECT_EQ(route->rtm_table, RT_TABLE_MAIN);
+  EXPECT_EQ(route->rtm_family, AF_INET);
+  const auto* address = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(AddressDumpRequest(buffer, 9)));
+  EXPECT_EQ(address->ifa_family, AF_INET);
+}
+
+}  // namespace
+}  // namespace dev::net
