@@ -1,11 +1,38 @@
 # Shared helpers for the project's targets.
 
-# The program half: plain procedural code that sees only platform/.
-# Built without exceptions or run-time type information, as on the device.
+# The folders the program half sees: platform/ and its own. Its include
+# folder (program_include/ in the build tree) holds links to them and
+# nothing else, so an include of device/ does not compile, and
+# check_program_includes.cmake fails the build on any other way out.
+set(PELMORA_PROGRAM_FOLDERS platform app ui adapters report caltime res)
+set(PELMORA_PROGRAM_INCLUDE ${PROJECT_BINARY_DIR}/program_include)
+file(MAKE_DIRECTORY ${PELMORA_PROGRAM_INCLUDE})
+foreach(folder ${PELMORA_PROGRAM_FOLDERS})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${PELMORA_PROGRAM_INCLUDE}/${folder} SYMBOLIC)
+endforeach()
+
+# The program half: plain procedural code that sees only platform/ and its
+# own folders. Built without exceptions or run-time type information, as on
+# the device.
 function(pelmora_program_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name} PRIVATE ${PELMORA_PROGRAM_INCLUDE})
   target_compile_options(${name} PRIVATE -fno-exceptions -fno-rtti)
+
+  list(TRANSFORM PELMORA_PROGRAM_FOLDERS PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE folders)
+  list(TRANSFORM folders APPEND /*.h OUTPUT_VARIABLE headers)
+  list(TRANSFORM folders APPEND /*.cpp OUTPUT_VARIABLE sources)
+  file(GLOB program_files CONFIGURE_DEPENDS ${headers} ${sources})
+  set(checked ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.checked)
+  add_custom_command(OUTPUT ${checked}
+    COMMAND ${CMAKE_COMMAND} "-DFOLDERS=${PELMORA_PROGRAM_FOLDERS}" "-DFILES=${program_files}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_program_includes.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${checked}
+    DEPENDS ${program_files} ${PROJECT_SOURCE_DIR}/cmake/check_program_includes.cmake
+    COMMENT "Checking that the program includes only platform/ and its own folders"
+    VERBATIM)
+  add_custom_target(${name}_includes DEPENDS ${checked})
+  add_dependencies(${name} ${name}_includes)
 endfunction()
 
 # A device library: modern C++, may include platform/ and device/.

@@ -1,7 +1,7 @@
 // The common controls as the program calls them.
 #pragma once
 
-#include "core.h"
+#include "platform/core.h"
 
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize;

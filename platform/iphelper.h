@@ -2,7 +2,7 @@
 // interface table, lease renewal and release, protocol counters.
 #pragma once
 
-#include "core.h"
+#include "platform/core.h"
 
 #define MAX_ADAPTER_NAME_LENGTH 256
 #define MAX_ADAPTER_DESCRIPTION_LENGTH 128

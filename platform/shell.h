@@ -2,7 +2,7 @@
 // framing, Done button and title-bar text.
 #pragma once
 
-#include "core.h"
+#include "platform/core.h"
 
 // Input panel state. The device's record is 48 bytes; the last field is a
 // 32-bit device address there, kept as one here so the size stays the same.

@@ -2,7 +2,7 @@
 // look-up and address text.
 #pragma once
 
-#include "core.h"
+#include "platform/core.h"
 
 #define WSADESCRIPTION_LEN 256
 #define WSASYS_STATUS_LEN 128
