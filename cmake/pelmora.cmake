@@ -51,9 +51,12 @@ function(pelmora_link_device target)
 endfunction()
 
 # A GoogleTest binary over the given libraries; its tests are registered
-# with CTest one by one. Extra labels go after LABELS.
+# with CTest one by one, labelled by the label after LABELS.
 function(pelmora_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "LABELS" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABELS)
+    message(FATAL_ERROR "pelmora_test(${name}) needs a label: LABELS <area>")
+  endif()
   add_executable(${name} ${T_SOURCES})
   pelmora_link_device(${name} ${T_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)

@@ -43,9 +43,7 @@ void PrintTo(const Binary& binary, std::ostream* out) { *out << binary.name; }
 
 const Binary kBinaries[] = {
     {"simulated", PELMORA_ON_SIM, false},
-#ifdef PELMORA_BINARY
     {"live", PELMORA_BINARY, true},
-#endif
 };
 
 std::string LeaseText(std::time_t t) {
