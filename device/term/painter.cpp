@@ -48,12 +48,14 @@ void Painter::Draw() {
 
 void Painter::DrawNotice(int columns, int rows) {
   if (noticeFor_ && *noticeFor_ == std::pair(columns, rows)) return;
-  std::string notice = SizeNotice(columns, rows);
-  if (static_cast<int>(notice.size()) > columns) notice.resize(static_cast<size_t>(columns));
+  const std::vector<std::string> notice = SizeNotice(columns, rows);
   attrset(A_NORMAL);
   erase();
-  mvaddnstr(rows / 2, std::max(0, (columns - static_cast<int>(notice.size())) / 2), notice.c_str(),
-            columns);
+  const int top = std::max(0, (rows - static_cast<int>(notice.size())) / 2);
+  for (size_t i = 0; i < notice.size(); ++i) {
+    const int length = static_cast<int>(notice[i].size());
+    mvaddnstr(top + static_cast<int>(i), std::max(0, (columns - length) / 2), notice[i].c_str(), columns);
+  }
   wnoutrefresh(stdscr);
   doupdate();
   noticeFor_ = std::pair(columns, rows);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace dev::term {
 
@@ -14,7 +15,10 @@ struct Placement {
 // Centred on a terminal at least as large as the device screen.
 Placement PlaceScreen(int terminalColumns, int terminalRows);
 
-// The one line a too small terminal shows.
-std::string SizeNotice(int terminalColumns, int terminalRows);
+// What a too small terminal shows, as lines that each fit its width, no
+// more of them than it has rows: the longest wording that fits, wrapped at
+// blanks, a size never split; on a terminal too small for even the
+// shortest, as much of that as fits.
+std::vector<std::string> SizeNotice(int terminalColumns, int terminalRows);
 
 }  // namespace dev::term

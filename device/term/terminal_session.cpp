@@ -72,12 +72,20 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
     return nullptr;
   }
   int error = 0;
+  const char* type = std::getenv("TERM");
+  const std::string named = std::string("the terminal type \"") + (type ? type : "") + "\"";
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
-    const char* type = std::getenv("TERM");
-    why = std::string("the terminal type \"") + (type ? type : "") + "\" is not known";
+    why = named + " is not known";
     return nullptr;
   }
+  // A screen of windows needs a cursor that can be put anywhere (dumb,
+  // hard-copy and line terminals have none).
+  const bool addressable = !Capability("cup").empty();
   del_curterm(cur_term);
+  if (!addressable) {
+    why = named + " cannot move its cursor";
+    return nullptr;
+  }
   signals::InstallStopAndResize();
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   g_current = session.get();

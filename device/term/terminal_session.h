@@ -18,8 +18,8 @@ namespace dev::term {
 
 class TerminalSession {
  public:
-  // Checks that standard input and output are a terminal of a known type;
-  // nothing, with the reason, when not. The screen is left untouched until
+  // Checks that standard input and output are a terminal of a known type
+  // that can move its cursor anywhere; nothing, with the reason, when not. The screen is left untouched until
   // it is first used, so that a second start which only brings the first
   // instance forward does not disturb the terminal it was typed in.
   static std::unique_ptr<TerminalSession> Prepare(std::string& why);

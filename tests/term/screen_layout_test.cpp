@@ -29,7 +29,47 @@ TEST(ScreenLayout, CentresTheDeviceScreenOrSaysWhatItNeeds) {
       EXPECT_EQ(p.row, c.row);
     }
   }
-  EXPECT_EQ(SizeNotice(60, 20), "Pelmora needs 80 x 24; this terminal is 60 x 20.");
+}
+
+TEST(ScreenLayout, TheSizeNoticeIsReadWholeAtAnySizeThatHoldsAFewWords) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    int columns, rows;
+    Lines notice;
+  };
+  const Case cases[] = {
+      {79, 23, {"Pelmora needs 80 x 24; this terminal is 79 x 23."}},
+      {60, 20, {"Pelmora needs 80 x 24; this terminal is 60 x 20."}},
+      {47, 1, {"Pelmora needs 80 x 24; this terminal is 47 x 1."}},
+      {40, 10, {"Pelmora needs 80 x 24; this terminal is", "40 x 10."}},
+      {30, 2, {"Pelmora needs 80 x 24; this", "terminal is 30 x 2."}},
+      {40, 1, {"Pelmora needs 80 x 24; this is 40 x 1."}},
+      {10, 3, {"Needs", "80 x 24;", "is 10 x 3."}},
+      {8, 3, {"Needs", "80x24;", "is 8x3."}},
+      {20, 1, {"Needs 80x24"}},
+      {5, 5, {"Needs", "80x24"}},
+      {3, 1, {"Nee"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SizeNotice(c.columns, c.rows), c.notice) << c.columns << " x " << c.rows;
+
+  // Every size below the device screen: no line wider than the terminal,
+  // no more lines than it has rows, and from 5 x 2 on the size it needs in
+  // whole.
+  for (int columns = 1; columns < 80; ++columns)
+    for (int rows = 1; rows < 24; ++rows) {
+      SCOPED_TRACE(std::to_string(columns) + " x " + std::to_string(rows));
+      Lines notice = SizeNotice(columns, rows);
+      ASSERT_LE(notice.size(), static_cast<size_t>(rows));
+      std::string all;
+      for (const std::string& line : notice) {
+        ASSERT_LE(line.size(), static_cast<size_t>(columns));
+        all += (all.empty() ? "" : " ") + line;
+      }
+      if (columns >= 5 && rows >= 2) {
+        EXPECT_TRUE(all.find("80 x 24") != std::string::npos || all.find("80x24") != std::string::npos) << all;
+      }
+    }
 }
 
 TEST(ScreenLayout, MouseReportsBecomeTapsAndWheelOnDeviceCells) {

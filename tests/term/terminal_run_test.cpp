@@ -292,6 +292,19 @@ TEST_P(TerminalRun, ATooSmallTerminalShowsTheSizeItNeedsUntilItIsResized) {
   EXPECT_EQ(tmux_->ScreenText(pane).find("Stats..."), std::string::npos);
   tmux_->Resize(pane, 70, 22);
   ASSERT_TRUE(tmux_->WaitForText(pane, "this terminal is 70 x 22.")) << tmux_->ScreenText(pane);
+  // Smaller still, the notice is wrapped or worded shorter, never cut.
+  const std::vector<std::pair<std::pair<int, int>, std::vector<std::string>>> smaller = {
+      {{40, 10}, {"Pelmora needs 80 x 24; this terminal is", "40 x 10."}},
+      {{10, 3}, {"Needs", "80 x 24;", "is 10 x 3."}},
+  };
+  for (const auto& [size, lines] : smaller) {
+    tmux_->Resize(pane, size.first, size.second);
+    ASSERT_TRUE(tmux_->WaitForText(pane, lines.back())) << tmux_->ScreenText(pane);
+    std::vector<std::string> shown;
+    for (const std::string& row : tmux_->Screen(pane))
+      if (!Trimmed(row).empty()) shown.push_back(Trimmed(row.substr(row.find_first_not_of(' '))));
+    EXPECT_EQ(shown, lines) << tmux_->ScreenText(pane);
+  }
   tmux_->Resize(pane, 80, 24);
   ExpectPanel(pane);
   EXPECT_EQ(tmux_->ScreenText(pane).find("needs"), std::string::npos);

@@ -1,0 +1,96 @@
+// Terminals Pelmora cannot draw on, on a pseudo-terminal of the test's own:
+// refused before anything is drawn, with one line on standard error and
+// exit code 2.
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/term/tmux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct OnTerminal {
+  int status = -1;
+  std::string output;
+};
+
+// The start-up is the same in every binary; the simulated one reads no
+// network should it ever get past the check.
+OnTerminal RunWithTerm(const char* term, const std::string& terminfo, const std::string& runtime) {
+  winsize size{24, 80, 0, 0};
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, fd);
+    ::close(master);
+    if (term)
+      ::setenv("TERM", term, 1);
+    else
+      ::unsetenv("TERM");
+    ::setenv("TERMINFO", terminfo.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::execl(PELMORA_ON_SIM, PELMORA_ON_SIM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(slave);
+  OnTerminal result;
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1) break;  // a Pelmora that took the screen: killed below
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed the terminal
+    result.output.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  if (::waitpid(child, &status, WNOHANG) == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+TEST(TerminalRefusal, ATerminalWithoutCursorAddressingIsRefusedLikeAnUnknownOne) {
+  char runtime[] = "/tmp/pelmora-refusal-XXXXXX";
+  ASSERT_NE(::mkdtemp(runtime), nullptr);
+  // A terminal that knows colours and keys but cannot put its cursor anywhere.
+  const std::string terminfo = std::string(runtime) + "/terminfo";
+  std::ofstream(std::string(runtime) + "/nocup.src") << "pelmora-nocup|xterm without cursor addressing,\n"
+                                                        "\tcup@, use=xterm-256color,\n";
+  auto compiled = term_test::Run({"tic", "-x", "-o", terminfo, std::string(runtime) + "/nocup.src"});
+  ASSERT_EQ(compiled.status, 0) << compiled.output;
+
+  struct Case {
+    const char* term;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"dumb", "pelmora: the terminal type \"dumb\" cannot move its cursor\r\n"},
+      {"pelmora-nocup", "pelmora: the terminal type \"pelmora-nocup\" cannot move its cursor\r\n"},
+      {"pelmora-unknown", "pelmora: the terminal type \"pelmora-unknown\" is not known\r\n"},
+      {nullptr, "pelmora: the terminal type \"\" is not known\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term ? c.term : "TERM unset");
+    OnTerminal run = RunWithTerm(c.term, terminfo, runtime);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, c.line) << "nothing but the line reaches the terminal";
+  }
+  fs::remove_all(runtime);
+}
+
+}  // namespace
