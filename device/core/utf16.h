@@ -1,10 +1,34 @@
-// 16-bit device text to the UTF-8 that Linux programs and files take.
+// 16-bit device text: its characters (surrogate pairs joined), and the
+// UTF-8 that Linux programs and files take.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace dev::core {
+
+inline constexpr bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline constexpr bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline constexpr bool IsSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
+
+// The character that starts at text[at] and the 16-bit units it takes: a
+// surrogate pair is one character of two units; any other unit, a lone
+// surrogate too, is one of its own value.
+struct Utf16Character {
+  char32_t value;
+  std::size_t units;
+};
+inline constexpr Utf16Character CharacterAt(std::u16string_view text, std::size_t at) {
+  char32_t unit = text[at];
+  if (IsHighSurrogate(unit) && at + 1 < text.size() && IsLowSurrogate(text[at + 1]))
+    return {0x10000 + ((unit - 0xD800) << 10) + (text[at + 1] - 0xDC00), 2};
+  return {unit, 1};
+}
+
+// Appends one character as 16-bit text, past U+FFFF as a surrogate pair; a
+// value past Unicode becomes U+FFFD.
+void AppendUtf16(std::u16string& out, char32_t c);
 
 // Appends one character as UTF-8.
 void AppendUtf8(std::string& out, char32_t c);

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "device/core/utf16.h"
 #include "device/term/terminal_session.h"
 #include "device/winsys/winsys.h"
 #include "platform/core.h"
@@ -27,13 +28,7 @@ std::u16string CommandLine(int argc, char** argv) {
         used = 1;
         state = {};
       }
-      char32_t u = static_cast<char32_t>(c);
-      if (u >= 0x10000) {
-        line += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
-        line += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
-      } else {
-        line += static_cast<char16_t>(u);
-      }
+      dev::core::AppendUtf16(line, static_cast<char32_t>(c));
       p += used;
     }
   }

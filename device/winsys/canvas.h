@@ -60,7 +60,7 @@ inline constexpr bool IsControlCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
-inline constexpr bool IsInvalidCharacter(char32_t c) { return (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF; }
+inline constexpr bool IsInvalidCharacter(char32_t c) { return core::IsSurrogate(c) || c > 0x10FFFF; }
 
 class Canvas {
  public:
@@ -87,15 +87,10 @@ class Canvas {
   // cells used. Surrogate pairs are joined into one character.
   int Text(int column, int row, std::u16string_view text, Look look, int width) {
     int used = 0;
-    for (size_t i = 0; i < text.size() && used < width; ++i) {
-      char32_t c = text[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-          text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      }
-      Put(column + used, row, c, look);
-      ++used;
+    for (size_t i = 0; i < text.size() && used < width; ++used) {
+      core::Utf16Character c = core::CharacterAt(text, i);
+      Put(column + used, row, c.value, look);
+      i += c.units;
     }
     return used;
   }

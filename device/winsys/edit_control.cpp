@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "device/core/utf16.h"
 #include "device/winsys/scroll_bar.h"
 #include "device/winsys/system_classes.h"
 
@@ -28,7 +29,7 @@ bool MultiLine(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
 
 // The second half of a surrogate pair, drawn in the cell of the first.
 bool JoinsPrevious(std::u16string_view line, size_t i) {
-  return i > 0 && line[i - 1] >= 0xD800 && line[i - 1] <= 0xDBFF && line[i] >= 0xDC00 && line[i] <= 0xDFFF;
+  return i > 0 && core::CharacterAt(line, i - 1).units == 2;
 }
 
 // Tabs as blanks up to the next stop; columns are counted as drawn, a

@@ -24,6 +24,46 @@ TEST(ToUtf8, EncodesEveryRange) {
   for (const Row& row : rows) EXPECT_EQ(dev::core::ToUtf8(row.text), row.utf8);
 }
 
+TEST(CharacterAt, JoinsPairsAndKeepsEveryOtherUnitAsItself) {
+  struct Row {
+    std::u16string text;
+    size_t at;
+    char32_t value;
+    size_t units;
+  };
+  const char16_t high = 0xD83D, low = 0xDE00;  // U+1F600
+  const Row rows[] = {
+      {u"a", 0, U'a', 1},
+      {u"\uFFFF", 0, 0xFFFF, 1},
+      {std::u16string{high, low}, 0, 0x1F600, 2},
+      {u"\U0010FFFF", 0, 0x10FFFF, 2},
+      {std::u16string{high, low}, 1, low, 1},    // from the pair's second half
+      {std::u16string{high}, 0, high, 1},        // a high half at the end
+      {std::u16string{high, u'x'}, 0, high, 1},  // a high half before no low one
+      {std::u16string{low, high}, 0, low, 1},    // halves in the wrong order
+      {std::u16string{high, high, low}, 1, 0x1F600, 2},
+  };
+  for (const Row& row : rows) {
+    dev::core::Utf16Character c = dev::core::CharacterAt(row.text, row.at);
+    EXPECT_EQ(c.value, row.value) << "at " << row.at;
+    EXPECT_EQ(c.units, row.units) << "at " << row.at;
+  }
+}
+
+TEST(AppendUtf16, WritesPairsPastTheBasicPlaneAndReadsBackTheSame) {
+  for (char32_t c : {U'a', char32_t{0xFFFF}, char32_t{0x10000}, char32_t{0x1F600}, char32_t{0x10FFFF}}) {
+    std::u16string text = u"x";
+    dev::core::AppendUtf16(text, c);
+    ASSERT_EQ(text.size(), c >= 0x10000 ? 3u : 2u) << std::hex << static_cast<unsigned>(c);
+    dev::core::Utf16Character back = dev::core::CharacterAt(text, 1);
+    EXPECT_EQ(back.value, c);
+    EXPECT_EQ(back.units, text.size() - 1);
+  }
+  std::u16string past;
+  dev::core::AppendUtf16(past, 0x110000);
+  EXPECT_EQ(past, u"\uFFFD");
+}
+
 TEST(ViewOf, NullIsEmpty) {
   EXPECT_TRUE(dev::core::ViewOf(nullptr).empty());
   EXPECT_EQ(dev::core::ViewOf(u"abc"), u"abc");
