@@ -5,38 +5,78 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace dev::net {
 namespace {
 
-struct Fd {
-  int fd;
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
   ~Fd() {
-    if (fd >= 0) close(fd);
+    if (fd_ >= 0) close(fd_);
   }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
 };
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+// A handle that names the file without opening it: looking at a device
+// node or a FIFO this way has no effect on it.
+Fd OpenPath(const std::string& path, Links links) {
+  return Fd(open(path.c_str(), O_PATH | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0)));
+}
+
+bool StatRegular(int fd, struct stat& st) { return fstat(fd, &st) == 0 && S_ISREG(st.st_mode); }
+
+FileStatus StatusOf(const struct stat& st) {
+  return {{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec},
+          st.st_mtim.tv_sec};
+}
+
+// The very file the handle names, opened for reading through /proc (a
+// path opened again could name another file by then).
+Fd OpenForReading(const Fd& named) {
+  return Fd(open(("/proc/self/fd/" + std::to_string(named.get())).c_str(),
+                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
 }  // namespace
 
-std::optional<FileContents> ReadFile(const std::string& path, size_t limit) {
-  Fd f{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return std::nullopt;
+std::optional<FileStatus> StatRegularFile(const std::string& path, Links links) {
+  const Fd named = OpenPath(path, links);
   struct stat st;
-  if (fstat(f.fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  FileContents out;
-  out.modified = st.st_mtim.tv_sec;
-  // Files under /proc report no size: read until the end in steps.
+  if (named.get() < 0 || !StatRegular(named.get(), st)) return std::nullopt;
+  return StatusOf(st);
+}
+
+std::optional<FileContents> ReadFile(const std::string& path, size_t limit, Links links) {
+  const Fd named = OpenPath(path, links);
+  struct stat st;
+  if (named.get() < 0 || !StatRegular(named.get(), st) || static_cast<uint64_t>(st.st_size) > limit)
+    return std::nullopt;
+  const Fd f = OpenForReading(named);
+  if (f.get() < 0) return std::nullopt;
+  const FileStatus status = StatusOf(st);
+  FileContents out{{}, status.modified, status.identity};
+  // Files under /proc report no size: read until the end in steps. One
+  // byte past the cap tells a file that grew beyond it.
   size_t step = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
   for (;;) {
     const size_t have = out.data.size();
-    if (have >= limit) return std::nullopt;
-    out.data.resize(std::min(limit, have + step));
-    const ssize_t n = read(f.fd, out.data.data() + have, out.data.size() - have);
+    if (have > limit) return std::nullopt;
+    out.data.resize(std::min(limit + 1, have + step));
+    const ssize_t n = read(f.get(), out.data.data() + have, out.data.size() - have);
     if (n < 0) return std::nullopt;
     out.data.resize(have + static_cast<size_t>(n));
     if (n == 0) return out;
@@ -44,13 +84,18 @@ std::optional<FileContents> ReadFile(const std::string& path, size_t limit) {
   }
 }
 
-std::vector<std::string> ListDirectory(const std::string& path) {
+std::vector<std::string> ListDirectory(const std::string& path, size_t limit) {
   std::vector<std::string> names;
-  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
+  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return names;
+  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd.get()));
   if (!dir) return names;
+  fd.release();  // the directory stream owns it now
   while (const dirent* e = readdir(dir.get())) {
     const std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
+    if (n == "." || n == "..") continue;
+    if (names.size() == limit) break;
+    names.emplace_back(n);
   }
   return names;
 }

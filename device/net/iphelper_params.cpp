@@ -21,7 +21,8 @@ std::optional<HostParams> CurrentHostParams() {
   if (!host || !forward || forward->data.empty()) return std::nullopt;
   p.hostName = *host;
   p.forwarding = forward->data[0] == '1';
-  if (const auto f = ReadFile("/etc/resolv.conf")) p.resolver = ParseResolvConf(f->data);
+  // resolv.conf is a link by custom (to resolved's or NetworkManager's).
+  if (const auto f = ReadFile("/etc/resolv.conf", kFileLimit, Links::kFollow)) p.resolver = ParseResolvConf(f->data);
   std::optional<ResolverConfig> upstream;
   if (const auto f = ReadFile("/run/systemd/resolve/resolv.conf")) upstream = ParseResolvConf(f->data);
   p.servers = DnsServers(p.resolver, upstream);

@@ -172,6 +172,65 @@ class OtherLeaseSources(unittest.TestCase):
             lab.close()
 
 
+class SpecialFiles(unittest.TestCase):
+    """A FIFO, a device node, a link to /dev/zero and a huge file in each
+    place the IP Helper reads: every query still answers at once, and what
+    the special file stands in for is simply not there."""
+
+    ANSWER = 10  # seconds; a read that waited on a FIFO would wait for good
+
+    # (kind, shell commands that make it at $1)
+    KINDS = [("fifo", 'mkfifo "$1"'), ("device", 'mknod "$1" c 1 5'),
+             ("link to /dev/zero", 'ln -s /dev/zero "$1"'), ("huge", 'truncate -s 64G "$1"')]
+
+    def query(self, lab, what):
+        try:
+            out = lab.inside("timeout", "-s", "KILL", str(self.ANSWER), lab.probe, what)
+        except netns_lab.subprocess.CalledProcessError as e:
+            self.fail(f"{what} did not answer (exit {e.returncode}): {e.stderr}")
+        return json.loads(out.stdout)
+
+    def test_every_place_read(self):
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.90/24", "dev", "eth0")
+            index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
+            lab.inside("mkdir", "-p", "/run/systemd/netif/leases", "/var/lib/dhclient")
+            # Files made in place, and files the lab's mounts cover, which get
+            # the special file bound over them.
+            made = [f"/var/lib/dhcpcd/eth0.lease", "/var/lib/dhcp/dhclient.eth0.leases",
+                    "/var/lib/dhclient/dhclient.leases", f"/run/systemd/netif/leases/{index}",
+                    "/run/systemd/resolve/resolv.conf"]
+            bound = ["/etc/resolv.conf", "/proc/sys/net/ipv4/ip_forward"]
+            for kind, make in self.KINDS:
+                for place in made + bound:
+                    if place in bound and kind.startswith("link"):
+                        continue  # a bind mount follows the link: the device node case
+                    with self.subTest(kind=kind, place=place):
+                        target = place if place in made else "/run/special"
+                        lab.inside("sh", "-c", make, "sh", target)
+                        if place in bound:
+                            lab.inside("mount", "--bind", target, place)
+                        try:
+                            a = next(x for x in self.query(lab, "adapters") if x["name"] == "eth0")
+                            self.assertEqual((a["addresses"], a["dhcp"], a["server"]),
+                                             ([["198.18.0.90", "255.255.255.0"]], 0, ""))
+                            params = self.query(lab, "params")
+                            if place == "/proc/sys/net/ipv4/ip_forward":
+                                self.assertEqual(params, {"error": 31})
+                            elif place == "/etc/resolv.conf":
+                                self.assertEqual(params["dns"], [""])
+                            else:
+                                self.assertEqual(params["dns"], [netns_lab.SERVER])
+                            self.assertEqual(self.query(lab, "stats")["results"], [0, 0, 0, 0])
+                        finally:
+                            if place in bound:
+                                lab.inside("umount", place)
+                            lab.inside("rm", "-f", target)
+        finally:
+            lab.close()
+
+
 class HostParameters(unittest.TestCase):
     def test_resolver_and_stub(self):
         lab = Lab(PROBE)

@@ -1,0 +1,119 @@
+// Reading outside files: only regular ones, never waiting on one, never
+// past the cap. An alarm ends the test binary if a read ever blocks.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "device/net/files.h"
+
+namespace dev::net {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Files : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmora-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    alarm(20);
+  }
+  void TearDown() override {
+    alarm(0);
+    fs::remove_all(dir_);
+  }
+  std::string Path(const char* name) const { return dir_ + "/" + name; }
+  std::string Write(const char* name, const std::string& text) const {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Files, OnlyRegularFilesAreRead) {
+  const std::string regular = Write("eth0.lease", "lease");
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_symlink(regular, Path("link-to-regular"));
+  fs::create_symlink("/dev/zero", Path("link-to-zero"));
+  fs::create_directory(Path("folder"));
+  struct Case {
+    std::string path;
+    Links links;
+    bool read;
+  };
+  const Case cases[] = {
+      {regular, Links::kRefuse, true},
+      {Path("fifo"), Links::kRefuse, false},  // would wait for a writer for good
+      {Path("fifo"), Links::kFollow, false},
+      {"/dev/null", Links::kFollow, false},  // a device node
+      {"/dev/zero", Links::kFollow, false},  // endless
+      {Path("link-to-zero"), Links::kFollow, false},
+      {Path("link-to-zero"), Links::kRefuse, false},
+      {Path("link-to-regular"), Links::kRefuse, false},
+      {Path("link-to-regular"), Links::kFollow, true},
+      {Path("folder"), Links::kFollow, false},
+      {Path("missing"), Links::kFollow, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto contents = ReadFile(c.path, kFileLimit, c.links);
+    EXPECT_EQ(contents.has_value(), c.read);
+    if (contents) {
+      EXPECT_EQ(contents->data, "lease");
+    }
+    EXPECT_EQ(StatRegularFile(c.path, c.links).has_value(), c.read);
+  }
+}
+
+TEST_F(Files, TheCapHoldsForSizesReportedAndUnreported) {
+  EXPECT_EQ(ReadFile(Write("sixteen", std::string(16, 'x')), 16)->data.size(), 16u);
+  EXPECT_FALSE(ReadFile(Write("seventeen", std::string(17, 'x')), 16));
+  // A sparse file far larger than the cap is refused without being read.
+  const std::string huge = Path("huge");
+  std::ofstream(huge).close();
+  fs::resize_file(huge, uintmax_t{1} << 40);
+  EXPECT_FALSE(ReadFile(huge));
+  EXPECT_EQ(StatRegularFile(huge)->identity.size, off_t{1} << 40);
+  // /proc reports no size: its files are read to the end, and the cap
+  // still holds.
+  const auto status = ReadFile("/proc/self/status");
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->data.find("Pid:"), std::string::npos);
+  EXPECT_FALSE(ReadFile("/proc/self/status", 16));
+}
+
+TEST_F(Files, IdentityChangesWithTheFileAndTimeIsTheModification) {
+  const std::string path = Write("lease", "one");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  const timespec times[2] = {{1000000000, 0}, {1700000000, 5}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const auto first = StatRegularFile(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->modified, 1700000000);
+  EXPECT_EQ(ReadFile(path)->identity, first->identity);
+  EXPECT_EQ(ReadFile(path)->modified, 1700000000);
+  Write("lease", "two!");
+  EXPECT_NE(StatRegularFile(path)->identity, first->identity);
+}
+
+TEST_F(Files, DirectoriesAreListedUpToTheCapAndNothingElseIs) {
+  for (const char* name : {"a", "b", "c"}) Write(name, "");
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ListDirectory(dir_).size(), 4u);
+  EXPECT_EQ(ListDirectory(dir_, 2).size(), 2u);
+  EXPECT_TRUE(ListDirectory(Path("fifo")).empty());
+  EXPECT_TRUE(ListDirectory(Path("a")).empty());
+  EXPECT_TRUE(ListDirectory("/dev/null").empty());
+}
+
+}  // namespace
+}  // namespace dev::net
