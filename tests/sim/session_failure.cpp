@@ -6,8 +6,6 @@
 
 namespace dev::sim {
 
-void ReportFailure(std::string_view what, std::source_location where) {
-  ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << what;
-}
+void ReportFailure(std::string_view what, const char* file, int line) { ADD_FAILURE_AT(file, line) << what; }
 
 }  // namespace dev::sim

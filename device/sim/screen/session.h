@@ -15,7 +15,6 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,9 +129,10 @@ class Session {
   std::string directory_;
 };
 
-// How the headless screen tells the running test that a step went wrong;
-// the test binary provides it (tests/sim/session_failure.cpp), so that the
-// device links no test framework.
-void ReportFailure(std::string_view what, std::source_location where = std::source_location::current());
+// How the headless screen tells the running test that a step went wrong, at
+// the line of the call; the test binary provides it
+// (tests/sim/session_failure.cpp), so that the device links no test
+// framework. Builtins, not std::source_location, which clang 14 lacks.
+void ReportFailure(std::string_view what, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 }  // namespace dev::sim
