@@ -9,6 +9,7 @@
 #include "device/core/instance_registry.h"
 #include "device/term/attention.h"
 #include "device/term/input.h"
+#include "device/term/no_screen.h"
 #include "device/term/signals.h"
 #include "device/term/terminal_session.h"
 
@@ -70,6 +71,10 @@ InputEvent WaitInput() {
   }
 }
 
-void NoteMessageBox(HWND, std::u16string_view, std::u16string_view, unsigned) {}
+// Without a terminal (the start-up's modes that print) the message is kept
+// for standard error; the box then ends with the first wait for input.
+void NoteMessageBox(HWND, std::u16string_view text, std::u16string_view, unsigned) {
+  if (!TerminalSession::Current()) term::no_screen::NoteMessage(text);
+}
 
 }  // namespace dev::screen

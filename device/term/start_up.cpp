@@ -2,59 +2,64 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <cwchar>
-#include <string>
+#include <span>
 
-#include "device/core/utf16.h"
+#include "device/term/no_screen_modes.h"
+#include "device/term/options.h"
 #include "device/term/terminal_session.h"
 #include "device/winsys/winsys.h"
 #include "platform/core.h"
 
 namespace {
 
-// The arguments after the program's name as one 16-bit text, the way the
-// device passes its command line (the program does not read it).
-std::u16string CommandLine(int argc, char** argv) {
-  std::u16string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += u' ';
-    std::mbstate_t state{};
-    const char* p = argv[i];
-    wchar_t c = 0;
-    while (size_t used = std::mbrtowc(&c, p, MB_CUR_MAX, &state)) {
-      if (used > MB_CUR_MAX) {  // not text in this locale: stand-in, then on
-        c = L'?';
-        used = 1;
-        state = {};
-      }
-      dev::core::AppendUtf16(line, static_cast<char32_t>(c));
-      p += used;
-    }
+HINSTANCE Program() { return dev::winsys::ModuleHandle(ProgramResources); }
+
+int RunOnScreen() {
+  std::string why;
+  auto session = dev::term::TerminalSession::Prepare(why);
+  if (!session) {
+    dev::term::Complain(why);
+    return 2;
   }
-  return line;
+  int result = WinMain(Program(), nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
+  session.reset();
+  return result;
+}
+
+int WriteRecords(dev::term::RecordsJson recordsJson) {
+  const std::optional<std::string> json = recordsJson ? recordsJson() : std::nullopt;
+  if (!json) {
+    dev::term::Complain("the adapters' records cannot be read");
+    return 1;
+  }
+  return dev::term::WriteOutput(*json);
 }
 
 }  // namespace
 
 namespace dev::term {
 
-int RunOnTerminal(int argc, char** argv) {
+int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
   // Only the character set is the user's: Pelmora's texts, numbers and
   // times are formatted by the device itself, so the other categories
   // would only cost their files at every start.
   std::setlocale(LC_CTYPE, "");
-  std::string why;
-  auto session = TerminalSession::Prepare(why);
-  if (!session) {
-    std::fprintf(stderr, "pelmora: %s\n", why.c_str());
+  const auto parsed = ParseOptions(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+  if (const auto* error = std::get_if<UsageError>(&parsed)) {
+    Complain(error->message);
+    std::fputs("Try 'pelmora --help' for more information.\n", stderr);
     return 2;
   }
-  std::u16string commandLine = CommandLine(argc, argv);
-  int result = WinMain(dev::winsys::ModuleHandle(ProgramResources), nullptr, commandLine.data(),
-                       SW_SHOW);
-  session.reset();
-  return result;
+  const Options& options = std::get<Options>(parsed);
+  switch (options.mode) {
+    case Mode::kScreen: return RunOnScreen();
+    case Mode::kHelp: return WriteOutput(HelpText());
+    case Mode::kVersion: return WriteOutput(VersionText());
+    case Mode::kPrint: return PrintAdapterPanels(Program(), options.adapter);
+    case Mode::kReport: return PrintStatisticsReport(Program());
+    case Mode::kJson: return WriteRecords(recordsJson);
+  }
+  return 2;
 }
 
 }  // namespace dev::term

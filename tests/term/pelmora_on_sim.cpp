@@ -1,11 +1,12 @@
 // Pelmora's own start-up on a real terminal, with the simulated device in
 // place of the live network: the terminal tests' program wherever the live
 // backend cannot be linked, the one that can name an adapter anything, and
-// one that crashes (--crash-on-renew) or fails (--fail-interface-table) on
-// demand.
+// one that crashes (--crash-on-renew) or fails (--fail-interface-table,
+// --fail-adapters, --fail-host-name) on demand. Such a first argument is
+// the test's and is taken off before the start-up sees the rest.
 #include <signal.h>
 
-#include <cstring>
+#include <string_view>
 
 #include "device/sim/net/network.h"
 #include "device/term/start_up.h"
@@ -36,9 +37,21 @@ int main(int argc, char** argv) {
   net.networkParams.dnsServers = {"198.18.0.53"};
   net.socketHostName = "handheld";
   net.hostAddresses = std::vector<std::string>{term_test::kSimAddress};
-  if (argc > 1 && std::strcmp(argv[1], "--crash-on-renew") == 0)
+  const std::string_view demand = argc > 1 ? argv[1] : "";
+  bool taken = true;
+  if (demand == "--crash-on-renew")
     net.onRenew = [](dev::sim::Network&, ULONG) { ::raise(SIGSEGV); };
-  if (argc > 1 && std::strcmp(argv[1], "--fail-interface-table") == 0)
+  else if (demand == "--fail-interface-table")
     net.forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED;  // Renew and Release report it
+  else if (demand == "--fail-adapters")
+    net.forcedAdaptersInfo.sizeQuery = ERROR_NOT_SUPPORTED;  // the adapter list reports it
+  else if (demand == "--fail-host-name")
+    net.hostAddresses.reset();  // the statistics command reports it
+  else
+    taken = false;
+  if (taken) {
+    argv[1] = argv[0];
+    return dev::term::RunOnTerminal(argc - 1, argv + 1);
+  }
   return dev::term::RunOnTerminal(argc, argv);
 }

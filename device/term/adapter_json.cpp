@@ -1,0 +1,102 @@
+#include "device/term/adapter_json.h"
+
+#include <arpa/inet.h>
+
+#include <ctime>
+
+#include <nlohmann/json.hpp>
+
+namespace dev::term {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string Dotted(uint32_t networkOrder) {
+  char text[INET_ADDRSTRLEN] = {};
+  in_addr a{networkOrder};
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(Dotted(networkOrder)) : Json(); }
+
+std::string Mask(uint8_t prefix) {
+  return Dotted(htonl(prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix)));
+}
+
+std::string HardwareAddress(const net::Link& link) {
+  std::string out;
+  for (size_t i = 0; i < link.hardwareLength && i < link.hardware.size(); ++i) {
+    char part[4];
+    std::snprintf(part, sizeof part, "%s%02x", i ? ":" : "", link.hardware[i]);
+    out += part;
+  }
+  return out;
+}
+
+// The client's name as its users know it.
+const char* ClientName(net::LeaseSource source) {
+  switch (source) {
+    case net::LeaseSource::kDhcpcd: return "dhcpcd";
+    case net::LeaseSource::kDhclient: return "dhclient";
+    case net::LeaseSource::kNetworkd: return "systemd-networkd";
+    case net::LeaseSource::kNetworkManager: return "NetworkManager";
+    case net::LeaseSource::kKernel: return "kernel";
+  }
+  return "kernel";
+}
+
+// ISO 8601 in UTC, to the second; null for a time no calendar holds.
+Json UtcText(int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  char text[32];
+  if (!gmtime_r(&t, &tm) || !std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm)) return Json();
+  return text;
+}
+
+Json AdapterObject(const net::Adapter& a) {
+  Json addresses = Json::array();
+  for (const net::Address& address : a.addresses)
+    addresses.push_back({{"address", Dotted(address.address)},
+                         {"prefix_length", address.prefix},
+                         {"subnet_mask", Mask(address.prefix)}});
+  Json gateways = Json::array();
+  for (const uint32_t g : a.gateways) gateways.push_back(Dotted(g));
+  Json wins = Json::array();
+  if (a.lease)
+    for (const uint32_t w : a.lease->wins) wins.push_back(Dotted(w));
+  Json o;
+  o["name"] = a.link.name;
+  o["index"] = a.link.index;
+  o["description"] = a.description;
+  o["hardware_address"] = HardwareAddress(a.link);
+  o["addresses"] = std::move(addresses);
+  o["gateways"] = std::move(gateways);
+  o["dhcp_enabled"] = a.lease.has_value();
+  o["dhcp_client"] = a.lease ? Json(ClientName(a.lease->source)) : Json();
+  o["dhcp_server"] = a.lease ? DottedOrNull(a.lease->server) : Json();
+  o["wins_servers"] = std::move(wins);
+  o["lease_obtained"] = a.lease ? UtcText(a.lease->obtained) : Json();
+  o["lease_obtained_seconds"] = a.lease ? Json(a.lease->obtained) : Json();
+  o["lease_expires"] = a.lease ? UtcText(a.lease->expires) : Json();
+  o["lease_expires_seconds"] = a.lease ? Json(a.lease->expires) : Json();
+  return o;
+}
+
+}  // namespace
+
+std::string AdaptersJson(const std::vector<net::Adapter>& adapters) {
+  Json list = Json::array();
+  for (const net::Adapter& a : adapters) list.push_back(AdapterObject(a));
+  // Names and descriptions are bytes: what is not UTF-8 becomes U+FFFD.
+  return list.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::optional<std::string> CurrentAdaptersJson() {
+  const auto adapters = net::CurrentAdapters(true);
+  if (!adapters) return std::nullopt;
+  return AdaptersJson(*adapters);
+}
+
+}  // namespace dev::term

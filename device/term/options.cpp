@@ -1,0 +1,97 @@
+#include "device/term/options.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace dev::term {
+
+std::string Quoted(std::string_view argument) {
+  std::string out = "'";
+  for (const unsigned char c : argument) {
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    }
+  }
+  return out + "'";
+}
+
+namespace {
+
+constexpr std::string_view kPrint = "--print";
+
+UsageError Unknown(std::string_view argument) {
+  if (argument.starts_with("-")) return {"unknown option " + Quoted(argument)};
+  return {"unexpected argument " + Quoted(argument)};
+}
+
+std::variant<Mode, UsageError> ModeOf(std::string_view option) {
+  if (option == "--help") return Mode::kHelp;
+  if (option == "--version") return Mode::kVersion;
+  if (option == kPrint) return Mode::kPrint;
+  if (option == "--report") return Mode::kReport;
+  if (option == "--json") return Mode::kJson;
+  return Unknown(option);
+}
+
+}  // namespace
+
+std::variant<Options, UsageError> ParseOptions(std::span<const char* const> arguments) {
+  Options options;
+  if (arguments.empty()) return options;
+  const std::string_view first = arguments[0];
+  // --print=IFACE also names an adapter whose name begins with a dash.
+  if (first.starts_with(kPrint) && first.size() > kPrint.size() && first[kPrint.size()] == '=') {
+    options.mode = Mode::kPrint;
+    options.adapter = first.substr(kPrint.size() + 1);
+    if (options.adapter.empty()) return UsageError{"--print= names no adapter"};
+    arguments = arguments.subspan(1);
+  } else {
+    const auto mode = ModeOf(first);
+    if (const auto* error = std::get_if<UsageError>(&mode)) return *error;
+    options.mode = std::get<Mode>(mode);
+    arguments = arguments.subspan(1);
+    if (options.mode == Mode::kPrint && !arguments.empty() && !std::string_view(arguments[0]).starts_with("-")) {
+      options.adapter = arguments[0];
+      arguments = arguments.subspan(1);
+    }
+  }
+  if (!arguments.empty()) {
+    const std::string_view extra = arguments[0];
+    if (extra.starts_with("-") && std::holds_alternative<Mode>(ModeOf(extra)))
+      return UsageError{"only one option at a time: " + Quoted(first) + " and " + Quoted(extra)};
+    return Unknown(extra);
+  }
+  return options;
+}
+
+std::string HelpText() {
+  return "Usage: pelmora [OPTION]\n"
+         "Shows each network adapter's addresses, gateway, DHCP server, WINS servers\n"
+         "and lease times, renews or releases a DHCP lease, and shows the statistics\n"
+         "report. Without an option Pelmora opens its screen in this terminal.\n"
+         "\n"
+         "  --print [IFACE]  write every adapter's fields as the panel shows them, or\n"
+         "                   those of the adapter IFACE (--print=IFACE also works)\n"
+         "  --report         write the statistics report\n"
+         "  --json           write the adapters' records as JSON\n"
+         "  --help           show this help and exit\n"
+         "  --version        show the version and exit\n"
+         "\n"
+         "--print, --report and --json write to standard output, need no terminal and\n"
+         "leave a running Pelmora alone.\n"
+         "\n"
+         "Exit status: 0 on success, 1 when the adapters or the report cannot be read\n"
+         "or IFACE names no adapter, 2 for a wrong option or an unusable terminal.\n";
+}
+
+std::string VersionText() {
+  return "pelmora " PELMORA_VERSION "\n"
+         "Copyright (c) 2026 Oribel\n"
+         "Released under the MIT License.\n";
+}
+
+}  // namespace dev::term

@@ -1,0 +1,42 @@
+// The start-up's own options: what a run is to do before the program (if
+// at all) takes the screen.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace dev::term {
+
+enum class Mode {
+  kScreen,   // no option: the program on this terminal
+  kHelp,     // --help
+  kVersion,  // --version
+  kPrint,    // --print [IFACE]: the panel's fields, read without a screen
+  kReport,   // --report: the statistics report, read without a screen
+  kJson,     // --json: the adapters' records
+};
+
+struct Options {
+  Mode mode = Mode::kScreen;
+  std::string adapter;  // --print IFACE; empty: every adapter
+};
+
+// What is wrong with the arguments, told as the line standard error gets.
+struct UsageError {
+  std::string message;
+};
+
+// The arguments after the program's name.
+std::variant<Options, UsageError> ParseOptions(std::span<const char* const> arguments);
+
+// An argument as an error line shows it: quoted, every byte that is not
+// printable ASCII as \xNN, so that no argument can drive the terminal.
+std::string Quoted(std::string_view argument);
+
+// The texts of --help and --version.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace dev::term

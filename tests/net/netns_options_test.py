@@ -1,0 +1,261 @@
+"""The real pelmora's --print, --json and --report with no terminal, inside
+network namespaces of this test's own: fixed addresses on 198.18.0.0/15
+compared with `ip -j addr` and `ip -j route`, a lease of the kernel's, the
+leases of dhcpcd and dhclient from dnsmasq, as root and as nobody; and each
+failure as one line on standard error with a non-zero status.
+Usage: netns_options_test.py PELMORA (as root)."""
+
+import calendar
+import ipaddress
+import json
+import os
+import secrets
+import subprocess
+import sys
+import time
+import unittest
+
+sys.dont_write_bytecode = True  # the labs it imports leave nothing in the source tree
+import netns_lab  # noqa: E402
+from netns_lab import Lab, run  # noqa: E402
+
+PELMORA = None
+SLACK = 5  # seconds between what two clocks note for one event
+LEASE_TEXT = "%a %b %d %H:%M:%S %Y (GMT)"
+LABELS = ["Adapter address", "IP address", "Subnet mask", "Default gateway", "DHCP server",
+          "Primary WINS", "Secondary WINS", "Lease obtained", "Lease expires"]
+NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def lease_seconds(text):
+    return calendar.timegm(time.strptime(text, LEASE_TEXT))
+
+
+def iso_seconds(text):
+    return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ"))
+
+
+def parse_blocks(text):
+    """--print's output: a list of (entry, {label: value}) per adapter."""
+    blocks = []
+    for block in text.split("\n\n"):
+        lines = block.strip("\n").split("\n")
+        fields = {}
+        for line in lines[1:]:
+            assert line.startswith("  "), line
+            label, _, value = line[2:].partition(":")
+            fields[label] = value.strip()
+        blocks.append((lines[0], fields))
+    return blocks
+
+
+class Namespace:
+    """A network namespace of the test's own, removed again on close."""
+
+    def __init__(self):
+        self.name = f"pmopt-{os.getpid()}-{secrets.token_hex(3)}"
+        run("ip", "netns", "add", self.name)
+        run("ip", "-n", self.name, "link", "set", "lo", "up")
+
+    def ip(self, *args):
+        return run("ip", "-n", self.name, *args)
+
+    def ip_json(self, *args):
+        return json.loads(run("ip", "-n", self.name, "-j", *args).stdout)
+
+    def pelmora(self, *args, user=False, check=True):
+        cmd = ["ip", "netns", "exec", self.name] + (NOBODY if user else []) + [PELMORA, *args]
+        r = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True, env={"PATH": os.environ["PATH"]})
+        if check and r.returncode != 0:
+            raise AssertionError(f"{args}: exit {r.returncode}: {r.stderr}")
+        return r
+
+    def close(self):
+        for pid in run("ip", "netns", "pids", self.name, check=False).stdout.split():
+            run("kill", "-9", pid, check=False)
+        run("ip", "netns", "del", self.name, check=False)
+
+
+def kernel_links(ns):
+    """Per link but loopback: index, hardware address, addresses with prefix
+    lengths in the kernel's order, default gateways; from ip -j."""
+    links = {}
+    for link in ns.ip_json("link", "show"):
+        if link["ifname"] == "lo":
+            continue
+        links[link["ifname"]] = {"index": link["ifindex"], "hw": link.get("address", ""), "addresses": [], "gateways": []}
+    for entry in ns.ip_json("-4", "addr", "show"):
+        if entry["ifname"] in links:
+            for a in entry.get("addr_info", []):
+                links[entry["ifname"]]["addresses"].append((a["local"], a["prefixlen"], a.get("valid_life_time")))
+    for r in ns.ip_json("-4", "route", "show", "default"):
+        if "gateway" in r and r.get("dev") in links:
+            links[r["dev"]]["gateways"].append(r["gateway"])
+    return links
+
+
+def mask(prefix):
+    return str(ipaddress.IPv4Network(f"0.0.0.0/{prefix}").netmask)
+
+
+class FixedAddresses(unittest.TestCase):
+    """Two veth pairs: one end with two addresses and the default route,
+    one with an address of limited lifetime (the kernel's lease), one down
+    and bare, one with an address only."""
+
+    LIFETIME = 900
+
+    @classmethod
+    def setUpClass(cls):
+        cls.ns = Namespace()
+        ns = cls.ns
+        try:
+            ns.ip("link", "add", "op0", "type", "veth", "peer", "name", "op1")
+            ns.ip("link", "add", "op2", "type", "veth", "peer", "name", "op3")
+            for n in ("op0", "op1", "op3"):
+                ns.ip("link", "set", n, "up")
+            ns.ip("addr", "add", "198.18.20.2/24", "dev", "op0")
+            ns.ip("addr", "add", "198.18.21.2/25", "dev", "op0")
+            ns.ip("route", "add", "default", "via", "198.18.20.1", "dev", "op0")
+            ns.ip("addr", "add", "198.18.22.7/24", "dev", "op1", "valid_lft", str(cls.LIFETIME),
+                  "preferred_lft", str(cls.LIFETIME))
+            ns.ip("addr", "add", "198.19.3.3/16", "dev", "op3")
+            cls.added = int(time.time())
+        except BaseException:
+            ns.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.ns.close()
+
+    def test_json_is_what_ip_reports(self):
+        links = kernel_links(self.ns)
+        for user in (False, True):
+            records = json.loads(self.ns.pelmora("--json", user=user).stdout)
+            self.assertEqual(sorted(r["name"] for r in records), sorted(links), user)
+            for r in records:
+                k = links[r["name"]]
+                self.assertEqual((r["index"], r["hardware_address"]), (k["index"], k["hw"]), r["name"])
+                self.assertEqual([(a["address"], a["prefix_length"]) for a in r["addresses"]],
+                                 [(a, p) for a, p, _ in k["addresses"]], r["name"])
+                self.assertEqual([a["subnet_mask"] for a in r["addresses"]], [mask(p) for _, p, _ in k["addresses"]])
+                self.assertEqual(r["gateways"], k["gateways"], r["name"])
+                self.assertEqual(r["wins_servers"], [])
+                self.assertIsNone(r["dhcp_server"])
+                if r["name"] == "op1":
+                    self.assertEqual((r["dhcp_enabled"], r["dhcp_client"]), (True, "kernel"))
+                    expires = self.added + self.LIFETIME
+                    self.assertLessEqual(abs(r["lease_expires_seconds"] - expires), SLACK)
+                    self.assertLessEqual(abs(r["lease_obtained_seconds"] - self.added), SLACK)
+                    self.assertEqual(iso_seconds(r["lease_expires"]), r["lease_expires_seconds"])
+                    self.assertEqual(iso_seconds(r["lease_obtained"]), r["lease_obtained_seconds"])
+                else:
+                    self.assertEqual((r["dhcp_enabled"], r["dhcp_client"], r["lease_expires"], r["lease_expires_seconds"]),
+                                     (False, None, None, None), r["name"])
+
+    def test_print_is_what_ip_reports(self):
+        links = kernel_links(self.ns)
+        blocks = {}
+        for name, k in links.items():
+            out = self.ns.pelmora("--print", name).stdout
+            [(entry, fields)] = parse_blocks(out)
+            blocks[name] = (entry, fields)
+            self.assertEqual(list(fields), LABELS, name)
+            self.assertEqual(fields["Adapter address"], k["hw"].upper().replace(":", "-"), name)
+            # The panel shows the last address with its mask, the last gateway.
+            last = k["addresses"][-1] if k["addresses"] else ("0.0.0.0", 0, None)
+            self.assertEqual((fields["IP address"], fields["Subnet mask"]), (last[0], mask(last[1])), name)
+            self.assertEqual(fields["Default gateway"], (k["gateways"] or ["0.0.0.0"])[-1], name)
+            self.assertEqual((fields["DHCP server"], fields["Primary WINS"], fields["Secondary WINS"]), ("", "", ""))
+            if name == "op1":
+                self.assertLessEqual(abs(lease_seconds(fields["Lease expires"]) - (self.added + self.LIFETIME)), SLACK)
+                self.assertLessEqual(abs(lease_seconds(fields["Lease obtained"]) - self.added), SLACK)
+            else:
+                self.assertEqual((fields["Lease obtained"], fields["Lease expires"]), ("DHCP Disabled", "DHCP Disabled"))
+        # Every adapter: the same blocks, each once, and as nobody too.
+        for user in (False, True):
+            every = parse_blocks(self.ns.pelmora("--print", user=user).stdout)
+            self.assertEqual(sorted(map(repr, every)), sorted(map(repr, blocks.values())), user)
+
+    def test_report_counts_what_ip_reports(self):
+        r = self.ns.pelmora("--report", user=True)
+        lines = r.stdout.split("\n")
+        self.assertEqual(lines[1:4], ["www.oribel.example", "", "Current IP"])
+        self.assertEqual(lines[4], "  " + os.uname().nodename)
+        own = {a for k in kernel_links(self.ns).values() for a, _, _ in k["addresses"]}
+        self.assertIn(lines[5][2:], own)
+        addrs = sum(len(e.get("addr_info", [])) for e in self.ns.ip_json("-4", "addr", "show"))
+        self.assertIn(f"  Interfaces: {len(self.ns.ip_json('link', 'show'))}", lines)
+        self.assertIn(f"  IP Addresses: {addrs}", lines)
+        self.assertIn(f"  Routes in the IP Routing Table: {len(self.ns.ip_json('-4', 'route', 'show', 'table', 'main'))}", lines)
+        for title in ("IP Statistics", "TCP Statistics", "UDP Statistics"):
+            self.assertIn(title, lines)
+        self.assertNotIn("\r", r.stdout)
+
+    def test_an_unknown_interface_fails(self):
+        for name in ("nosuch", "op", "OP0", "lo"):
+            r = self.ns.pelmora("--print", name, check=False)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", f"pelmora: no adapter named '{name}'\n"))
+
+
+class OnlyLoopback(unittest.TestCase):
+    def test_no_adapters(self):
+        ns = Namespace()
+        try:
+            r = ns.pelmora("--print", check=False)
+            self.assertEqual((r.returncode, r.stdout), (1, ""))
+            self.assertEqual(r.stderr, "pelmora: No adapter information exists for the local computer 232\n")
+            self.assertEqual(ns.pelmora("--json").stdout, "[]\n")
+        finally:
+            ns.close()
+
+
+class Leases(unittest.TestCase):
+    """A DHCP client's lease from dnsmasq: server, WINS servers, times and
+    the client by name, in both --json and --print."""
+
+    def check(self, start, client, readable_by_all):
+        lab = Lab(None)
+        try:
+            start(lab)
+            record = lambda: next(r for r in json.loads(lab.inside(PELMORA, "--json").stdout) if r["name"] == "eth0")
+            self.assertTrue(lab.wait_for(lambda: record()["dhcp_client"] == client), record())
+            r = record()
+            view = {e["ifname"]: e for e in lab.ip_json("-4", "addr", "show", "dev", "eth0")}["eth0"]
+            self.assertEqual([(a["address"], a["prefix_length"]) for a in r["addresses"]],
+                             [(a["local"], a["prefixlen"]) for a in view["addr_info"]])
+            self.assertEqual(r["gateways"], [netns_lab.SERVER])
+            self.assertEqual((r["dhcp_enabled"], r["dhcp_server"], r["wins_servers"]), (True, netns_lab.SERVER, netns_lab.WINS))
+            [lease] = lab.dnsmasq_leases()
+            expiry = int(lease[0])
+            self.assertLessEqual(abs(r["lease_expires_seconds"] - expiry), SLACK)
+            self.assertLessEqual(abs(r["lease_obtained_seconds"] - (expiry - netns_lab.LEASE_SECONDS)), SLACK)
+            [(_, fields)] = parse_blocks(lab.inside(PELMORA, "--print", "eth0").stdout)
+            self.assertEqual((fields["IP address"], fields["DHCP server"], fields["Primary WINS"], fields["Secondary WINS"]),
+                             (lease[2], netns_lab.SERVER, *netns_lab.WINS))
+            self.assertEqual(lease_seconds(fields["Lease expires"]), min(r["lease_expires_seconds"], 2**31 - 1))
+            self.assertEqual(lease_seconds(fields["Lease obtained"]), r["lease_obtained_seconds"])
+            # As a user without rights: the same kernel tables; the lease as
+            # far as the client lets any user read it (dhcpcd keeps its file
+            # to root and its group, and then the kernel's times stand in).
+            as_nobody = json.loads(lab.inside(PELMORA, "--json", user="65534").stdout)
+            mine = next(x for x in as_nobody if x["name"] == "eth0")
+            if readable_by_all:
+                self.assertEqual(mine, r)
+            else:
+                self.assertEqual({k: mine[k] for k in ("addresses", "gateways", "dhcp_enabled")},
+                                 {k: r[k] for k in ("addresses", "gateways", "dhcp_enabled")})
+        finally:
+            lab.close()
+
+    def test_dhcpcd(self):
+        self.check(Lab.start_dhcpcd, "dhcpcd", readable_by_all=False)
+
+    def test_dhclient(self):
+        self.check(Lab.start_dhclient, "dhclient", readable_by_all=True)
+
+
+if __name__ == "__main__":
+    PELMORA = sys.argv.pop(1)
+    unittest.main(verbosity=2)

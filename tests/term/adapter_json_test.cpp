@@ -1,0 +1,106 @@
+// --json from hand-built records: every address and gateway, the lease by
+// client, times past 2038 and before 1970, and names that are not UTF-8.
+#include "device/term/adapter_json.h"
+
+#include <arpa/inet.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using dev::net::Adapter;
+using dev::net::Lease;
+using dev::net::LeaseSource;
+using Json = nlohmann::json;
+
+uint32_t Ip(const char* dotted) {
+  in_addr a{};
+  inet_pton(AF_INET, dotted, &a);
+  return a.s_addr;
+}
+
+Adapter Ethernet() {
+  Adapter a;
+  a.link.index = 2;
+  a.link.name = "eth0";
+  a.link.hardware = {0x02, 0x00, 0x5e, 0x10, 0x00, 0x05};
+  a.link.hardwareLength = 6;
+  a.description = "eth0, Oribel Ethernet";
+  a.addresses = {{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.4.7"), 32}, {2, Ip("198.19.0.1"), 0}};
+  a.gateways = {Ip("198.18.0.1"), Ip("198.18.4.1")};
+  return a;
+}
+
+Json Parse(const std::vector<Adapter>& adapters) { return Json::parse(dev::term::AdaptersJson(adapters)); }
+
+TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGateway) {
+  const Json j = Parse({Ethernet()});
+  ASSERT_EQ(j.size(), 1u);
+  const Json& a = j[0];
+  EXPECT_EQ(a["name"], "eth0");
+  EXPECT_EQ(a["index"], 2);
+  EXPECT_EQ(a["description"], "eth0, Oribel Ethernet");
+  EXPECT_EQ(a["hardware_address"], "02:00:5e:10:00:05");
+  EXPECT_EQ(a["addresses"], Json::parse(R"([
+      {"address": "198.18.0.5", "prefix_length": 23, "subnet_mask": "255.255.254.0"},
+      {"address": "198.18.4.7", "prefix_length": 32, "subnet_mask": "255.255.255.255"},
+      {"address": "198.19.0.1", "prefix_length": 0, "subnet_mask": "0.0.0.0"}])"));
+  EXPECT_EQ(a["gateways"], Json::parse(R"(["198.18.0.1", "198.18.4.1"])"));
+  EXPECT_EQ(a["dhcp_enabled"], false);
+  for (const char* key : {"dhcp_client", "dhcp_server", "lease_obtained", "lease_obtained_seconds",
+                          "lease_expires", "lease_expires_seconds"})
+    EXPECT_TRUE(a[key].is_null()) << key;
+  EXPECT_EQ(a["wins_servers"], Json::array());
+}
+
+TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
+  struct Case {
+    LeaseSource source;
+    const char* client;
+  };
+  const Case clients[] = {{LeaseSource::kDhcpcd, "dhcpcd"},
+                          {LeaseSource::kDhclient, "dhclient"},
+                          {LeaseSource::kNetworkd, "systemd-networkd"},
+                          {LeaseSource::kNetworkManager, "NetworkManager"},
+                          {LeaseSource::kKernel, "kernel"}};
+  for (const Case& c : clients) {
+    Adapter a = Ethernet();
+    a.lease = Lease{c.source, Ip("198.18.0.5"), Ip("198.18.0.2"), {Ip("198.18.0.3"), Ip("198.18.0.4"), Ip("198.18.0.9")},
+                    1797590734, 4102444800};  // 2026-12-18, and 2100, past the 32-bit clock
+    const Json j = Parse({a})[0];
+    EXPECT_EQ(j["dhcp_client"], c.client);
+    EXPECT_EQ(j["dhcp_enabled"], true);
+    EXPECT_EQ(j["dhcp_server"], "198.18.0.2");
+    EXPECT_EQ(j["wins_servers"], Json::parse(R"(["198.18.0.3", "198.18.0.4", "198.18.0.9"])"));
+    EXPECT_EQ(j["lease_obtained"], "2026-12-18T10:45:34Z");
+    EXPECT_EQ(j["lease_obtained_seconds"], 1797590734);
+    EXPECT_EQ(j["lease_expires"], "2100-01-01T00:00:00Z");
+    EXPECT_EQ(j["lease_expires_seconds"], 4102444800LL);
+  }
+  // A lease without a known server, and times at and before 1970.
+  Adapter a = Ethernet();
+  a.lease = Lease{LeaseSource::kKernel, 0, 0, {}, 0, -1};
+  const Json j = Parse({a})[0];
+  EXPECT_TRUE(j["dhcp_server"].is_null());
+  EXPECT_EQ(j["lease_obtained"], "1970-01-01T00:00:00Z");
+  EXPECT_EQ(j["lease_expires"], "1969-12-31T23:59:59Z");
+}
+
+TEST(AdapterJson, NamesThatAreNotUtf8OrHoldControlBytesStayValidJson) {
+  Adapter a = Ethernet();
+  a.link.name = "caf\xc3\xa9";
+  a.link.hardwareLength = 0;
+  a.description = "Evil\x1b]0;owned\x07\xff" "NIC";
+  const std::string text = dev::term::AdaptersJson({a, Ethernet()});
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "escaped, never sent as itself";
+  const Json j = Json::parse(text);
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["name"], "caf\xc3\xa9");
+  EXPECT_EQ(j[0]["description"], "Evil\x1b]0;owned\x07\xef\xbf\xbd" "NIC");
+  EXPECT_EQ(j[0]["hardware_address"], "");
+  EXPECT_EQ(j[1]["name"], "eth0");
+  EXPECT_EQ(dev::term::AdaptersJson({}), "[]\n");
+}
+
+}  // namespace
