@@ -7,6 +7,7 @@ machine's. Everything is removed again on close, also after a failure."""
 import json
 import os
 import secrets
+import select
 import shutil
 import signal
 import subprocess
@@ -22,6 +23,45 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def run(*args, check=True, **kw):
     return subprocess.run(list(args), check=check, capture_output=True, text=True, **kw)
+
+
+def wait_until_ended(pids, seconds):
+    """Waits until each process has ended, whoever's child it is (a process
+    descriptor becomes readable at its end); those still running at the
+    deadline."""
+    running = {}
+    for pid in pids:
+        try:
+            running[os.pidfd_open(pid)] = pid
+        except ProcessLookupError:
+            pass  # gone already
+    poller = select.poll()
+    for fd in running:
+        poller.register(fd, select.POLLIN)
+    deadline = time.monotonic() + seconds
+    try:
+        while running and (left := deadline - time.monotonic()) > 0:
+            for fd, _ in poller.poll(left * 1000):
+                poller.unregister(fd)
+                os.close(fd)
+                del running[fd]
+        return sorted(running.values())
+    finally:
+        for fd in running:
+            os.close(fd)
+
+
+def pids_in(namespace):
+    """The processes in a network namespace (none once it is gone)."""
+    return [int(p) for p in run("ip", "netns", "pids", namespace, check=False).stdout.split()]
+
+
+def remove_tree(path):
+    """Removes a folder; a file that is already gone is no error."""
+    def gone_already(function, name, error):
+        if not isinstance(error[1], FileNotFoundError):
+            raise error[1]
+    shutil.rmtree(path, onerror=gone_already)
 
 
 def private_mounts(tmp):
@@ -173,21 +213,31 @@ class Lab:
         return predicate()
 
     def close(self):
+        # What ran in the lab has ended before its namespaces and its folder
+        # go: a killed process is not gone at once, and may have started
+        # another meanwhile.
+        deadline = time.monotonic() + 30
+        stuck = []
         for ns in (self.client_ns, self.server_ns):
-            pids = run("ip", "netns", "pids", ns, check=False).stdout.split()
-            for pid in pids:
-                try:
-                    os.kill(int(pid), signal.SIGKILL)
-                except (ProcessLookupError, ValueError):
-                    pass
+            while time.monotonic() < deadline and (pids := pids_in(ns)):
+                for pid in pids:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                wait_until_ended(pids, deadline - time.monotonic())
+            stuck += pids_in(ns)
         for p in self.procs + ([self.holder] if self.holder else []):
+            p.kill()
             try:
-                p.kill()
-                p.wait(timeout=5)
-                if p.stdout:
-                    p.stdout.close()
-            except Exception:
-                pass
+                p.wait(timeout=max(deadline - time.monotonic(), 1))
+            except subprocess.TimeoutExpired:
+                stuck.append(p.pid)
+            if p.stdout:
+                p.stdout.close()
         for ns in (self.client_ns, self.server_ns):
             run("ip", "netns", "del", ns, check=False)
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        if stuck:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+            raise RuntimeError(f"lab processes {stuck} still ran 30 s after they were killed")
+        remove_tree(self.tmp)

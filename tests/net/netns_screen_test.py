@@ -164,7 +164,12 @@ class Screen:
         return None
 
     def close(self):
+        # The server runs on for a while after kill-server, its socket in the
+        # lab's folder: the folder goes only once the server has gone.
+        server = self.tmux("display-message", "-p", "#{pid}", check=False).stdout.strip()
         self.tmux("kill-server", check=False)
+        if server.isdigit() and netns_lab.wait_until_ended([int(server)], 30):
+            raise AssertionError(f"the tmux server {server} still ran 30 s after kill-server")
 
 
 def panel(rows):

@@ -60,8 +60,9 @@ class NoScreen : public ::testing::Test {
     runtime_ = pattern;
   }
   void TearDown() override {
-    tmux_.reset();
-    fs::remove_all(runtime_);
+    tmux_.reset();  // returns once every program it ran has ended
+    std::error_code ignored;  // a tear-down that throws leaves the rest undone
+    fs::remove_all(runtime_, ignored);
   }
 
   // The binary with standard input from /dev/null, standard output to a

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/term/children.h"
 #include "tests/term/sim_device.h"
 #include "tests/term/tmux.h"
 
@@ -86,9 +87,10 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   }
 
   void TearDown() override {
-    tmux_.reset();
+    tmux_.reset();  // returns once every program it ran has ended
     if (!namespace_.empty()) term_test::Run({"ip", "netns", "delete", namespace_});
-    fs::remove_all(runtime_);
+    std::error_code ignored;  // a tear-down that throws leaves the rest undone
+    fs::remove_all(runtime_, ignored);
   }
 
   // Two ends of a veth pair in a namespace made for this test alone.
@@ -129,10 +131,7 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   };
   Launched Launch(int columns = 80, int rows = 24) {
     std::string status = runtime_ + "/status-" + std::to_string(launches_++);
-    std::vector<std::string> command = {"sh", "-c", "\"$@\"; echo $? > " + status, "sh"};
-    auto pelmora = Pelmora();
-    command.insert(command.end(), pelmora.begin(), pelmora.end());
-    return {Start(command, columns, rows), status};
+    return {Start(PelmoraIn("\"$@\"; echo $? > " + status), columns, rows), status};
   }
 
   // The exit code of a launched Pelmora, or -1 when it did not end.
@@ -149,11 +148,17 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
   // Pelmora inside a shell that notes the terminal's modes before and
   // after it, and its exit code, then stays for more input.
   std::vector<std::string> PelmoraInShell() const {
-    std::vector<std::string> command = {
-        "sh", "-c",
-        "stty -g > " + runtime_ + "/before; \"$@\"; echo \"ended with $?\"; stty -g > " + runtime_ +
-            "/after; PS1='ready> ' exec sh",
-        "sh"};
+    return PelmoraIn("stty -g > " + runtime_ + "/before; \"$@\"; echo \"ended with $?\"; " +
+                     "stty -g > " + runtime_ + "/after; PS1='ready> ' exec sh");
+  }
+
+  // Pelmora as "$@" of a shell script. When the pane hangs up, the shell
+  // waits for Pelmora before it ends: a shell that ended first would leave
+  // Pelmora's process group orphaned, and the kernel's SIGCONT to such a
+  // group cancels the stop the leak checker's tracer waits for at
+  // Pelmora's exit (under the sanitizers it then never ends).
+  std::vector<std::string> PelmoraIn(const std::string& script) const {
+    std::vector<std::string> command = {"sh", "-c", "trap : HUP; " + script, "sh"};
     auto pelmora = Pelmora();
     command.insert(command.end(), pelmora.begin(), pelmora.end());
     return command;
@@ -580,18 +585,17 @@ TEST(TerminalHangUp, EndsPelmoraEvenWithoutASighup) {
   }
 
   ::close(master);
-  bool ended = false;
-  for (int i = 0; i < 250 && !ended; ++i) {
-    ended = ::waitpid(pelmora, nullptr, WNOHANG) == pelmora;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  // Bounded far beyond a loaded machine's delay: a Pelmora that spins on
+  // the dead terminal never ends.
+  bool ended = term_test::WaitForChild(pelmora, std::chrono::seconds(30)).has_value();
   EXPECT_TRUE(ended) << "Pelmora still runs on a terminal that hung up";
   if (!ended) {
     ::kill(pelmora, SIGKILL);
     ::waitpid(pelmora, nullptr, 0);
   }
   EXPECT_TRUE(fs::is_empty(std::string(runtime) + "/pelmora")) << "it ended normally";
-  fs::remove_all(runtime);
+  std::error_code ignored;
+  fs::remove_all(runtime, ignored);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "tests/term/children.h"
+
 extern char** environ;
 
 namespace term_test {
@@ -44,6 +48,7 @@ RunResult Run(const std::vector<std::string>& argv) {
 }
 
 Tmux::Tmux() {
+  AdoptOrphans();
   static std::atomic<int> counter{0};
   socket_ = "pelmora-term-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   config_ = "/tmp/" + socket_ + ".conf";
@@ -55,6 +60,12 @@ Tmux::~Tmux() {
   // The server leaves its socket file behind when it is killed.
   std::string socketPath = Command({"display-message", "-p", "#{socket_path}"}).output;
   Command({"kill-server"});
+  // Its end hangs up every pane; what ran there still cleans up after
+  // itself (Pelmora unpublishes), and must be done before anyone removes
+  // the files it uses. The server and, once orphaned, the pane programs
+  // are this process's children.
+  for (const std::string& stuck : WaitForAllChildren(std::chrono::seconds(30)))
+    ADD_FAILURE() << "still running 30 s after the tmux server was ended: " << stuck;
   if (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
   if (socketPath.find("/" + socket_) != std::string::npos) std::remove(socketPath.c_str());
   std::remove(config_.c_str());

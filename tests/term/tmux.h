@@ -21,7 +21,7 @@ RunResult Run(const std::vector<std::string>& argv);
 class Tmux {
  public:
   Tmux();   // its own server socket (tmux -L) and configuration
-  ~Tmux();  // kills that server
+  ~Tmux();  // kills that server; returns once it and its panes' programs have ended
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
