@@ -43,22 +43,24 @@ std::variant<Options, UsageError> ParseOptions(std::span<const char* const> argu
   Options options;
   if (arguments.empty()) return options;
   const std::string_view first = arguments[0];
+  arguments = arguments.subspan(1);
+  bool named = false;
   // --print=IFACE also names an adapter whose name begins with a dash.
   if (first.starts_with(kPrint) && first.size() > kPrint.size() && first[kPrint.size()] == '=') {
     options.mode = Mode::kPrint;
     options.adapter = first.substr(kPrint.size() + 1);
-    if (options.adapter.empty()) return UsageError{"--print= names no adapter"};
-    arguments = arguments.subspan(1);
+    named = true;
   } else {
     const auto mode = ModeOf(first);
     if (const auto* error = std::get_if<UsageError>(&mode)) return *error;
     options.mode = std::get<Mode>(mode);
-    arguments = arguments.subspan(1);
     if (options.mode == Mode::kPrint && !arguments.empty() && !std::string_view(arguments[0]).starts_with("-")) {
       options.adapter = arguments[0];
       arguments = arguments.subspan(1);
+      named = true;
     }
   }
+  if (named && options.adapter.empty()) return UsageError{"--print names no adapter"};
   if (!arguments.empty()) {
     const std::string_view extra = arguments[0];
     if (extra.starts_with("-") && std::holds_alternative<Mode>(ModeOf(extra)))

@@ -66,7 +66,8 @@ TEST(Options, WrongArgumentsAreToldByName) {
       {{"--print", "--report"}, "only one option at a time: '--print' and '--report'"},
       {{"--json", "--print"}, "only one option at a time: '--json' and '--print'"},
       {{"--version", "--help"}, "only one option at a time: '--version' and '--help'"},
-      {{"--print="}, "--print= names no adapter"},
+      {{"--print="}, "--print names no adapter"},
+      {{"--print", ""}, "--print names no adapter"},
       {{"--report=x"}, "unknown option '--report=x'"},
       // Bytes that could drive a terminal are shown, never sent.
       {{"--\x1b]0;owned\x07"}, "unknown option '--\\x1B]0;owned\\x07'"},
