@@ -8,17 +8,10 @@
 
 #include "device/net/description.h"
 #include "device/net/lease_finder.h"
-#include "device/net/netlink_dump.h"
+#include "device/net/kernel_mirror.h"
 #include "platform/iphelper.h"
 
 namespace dev::net {
-std::optional<KernelTables> ReadKernelTables() {
-  auto links = DumpRecords(LinkDumpRequest, ParseLinks);
-  auto addresses = DumpRecords(AddressDumpRequest, ParseAddresses);
-  auto routes = DumpRecords(RouteDumpRequest, ParseRoutes);
-  if (!links || !addresses || !routes) return std::nullopt;
-  return KernelTables{std::move(*links), std::move(*addresses), std::move(*routes)};
-}
 
 unsigned AdapterType(uint16_t linkType, bool wireless) {
   switch (linkType) {
@@ -57,21 +50,24 @@ unsigned AdapterType(uint16_t linkType, bool wireless) {
 std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
   std::vector<Adapter> adapters;
   std::unordered_map<uint32_t, size_t> position;
-  for (const Link& link : tables.links) {
+  for (const auto& [index, link] : tables.links) {
     if (!IsListed(link)) continue;
-    position[link.index] = adapters.size();
+    position[index] = adapters.size();
     Adapter a;
     a.link = link;
     const bool hardware = !link.parentDevice.empty();
     a.type = AdapterType(link.type, hardware && link.type == ARPHRD_ETHER && IsWireless(link));
     a.description = Describe(link, ReadDeviceFacts(link));
+    if (const auto addresses = tables.addresses.find(index); addresses != tables.addresses.end())
+      a.addresses = addresses->second;
     adapters.push_back(std::move(a));
   }
-  for (const Address& addr : tables.addresses)
-    if (const auto p = position.find(addr.index); p != position.end()) adapters[p->second].addresses.push_back(addr);
-  for (const Route& r : tables.routes)
-    if (r.destinationLength == 0 && r.type == RTN_UNICAST && r.gateway != 0)
-      if (const auto p = position.find(r.index); p != position.end()) adapters[p->second].gateways.push_back(r.gateway);
+  for (const Route& r : tables.routes) {
+    if (r.destinationLength != 0 || r.type != RTN_UNICAST) continue;
+    for (const NextHop& hop : r.hops)
+      if (const auto p = position.find(hop.index); p != position.end() && hop.gateway != 0)
+        adapters[p->second].gateways.push_back(hop.gateway);
+  }
   std::vector<std::string*> descriptions;
   for (Adapter& a : adapters) descriptions.push_back(&a.description);
   MakeDistinct(descriptions);
@@ -80,16 +76,44 @@ std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
 
 bool IsListed(const Link& link) { return link.type != ARPHRD_LOOPBACK && !(link.flags & IFF_LOOPBACK); }
 
+uint32_t ValidSecondsAt(const Address& a, uint32_t now) {
+  if (!a.haveLifetimes || a.validSeconds == 0xFFFFFFFFu) return a.validSeconds;
+  // The kernel counts whole seconds since the address's time stamp.
+  const uint32_t passed = (now - a.updatedCentiseconds) / 100 - (a.readCentiseconds - a.updatedCentiseconds) / 100;
+  return a.validSeconds > passed ? a.validSeconds - passed : 0;
+}
+
+const std::vector<Adapter>* CurrentAdapterList() {
+  static std::optional<uint64_t> generation;
+  static std::vector<Adapter> adapters;
+  const MirrorView* view = CurrentTables();
+  if (view == nullptr) return nullptr;
+  if (generation != view->generation) {
+    adapters = AssembleAdapters(view->tables);
+    generation = view->generation;
+  }
+  return &adapters;
+}
+
 std::optional<std::vector<Link>> CurrentLinks() {
-  auto links = DumpRecords(LinkDumpRequest, ParseLinks);
-  if (links) std::erase_if(*links, [](const Link& l) { return !IsListed(l); });
+  const auto* adapters = CurrentAdapterList();
+  if (adapters == nullptr) return std::nullopt;
+  std::vector<Link> links;
+  links.reserve(adapters->size());
+  for (const Adapter& a : *adapters) links.push_back(a.link);
   return links;
 }
 
 std::optional<std::vector<Adapter>> CurrentAdapters(bool withLeases) {
-  const auto tables = ReadKernelTables();
-  if (!tables) return std::nullopt;
-  std::vector<Adapter> adapters = AssembleAdapters(*tables);
+  const auto* list = CurrentAdapterList();
+  if (list == nullptr) return std::nullopt;
+  std::vector<Adapter> adapters = *list;
+  const uint32_t now = SinceBootCentiseconds();
+  for (Adapter& a : adapters)
+    for (Address& addr : a.addresses) {
+      addr.validSeconds = ValidSecondsAt(addr, now);
+      addr.readCentiseconds = now;
+    }
   if (!withLeases) return adapters;
   const LeaseFinder finder(Clock::Now());
   for (Adapter& a : adapters) a.lease = finder.Find(a);

@@ -1,6 +1,6 @@
-// The adapters as the IP Helper lists them, assembled from one dump each of
-// the kernel's links, IPv4 addresses and IPv4 routes, with a description and
-// the DHCP lease of each.
+// The adapters as the IP Helper lists them, assembled from the mirror of
+// the kernel's links, IPv4 addresses and IPv4 routes, with a description
+// and the DHCP lease of each.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "device/net/kernel_tables.h"
 #include "device/net/lease.h"
 #include "device/net/rtnl_records.h"
 
 namespace dev::net {
-
-struct KernelTables {
-  std::vector<Link> links;
-  std::vector<Address> addresses;
-  std::vector<Route> routes;
-};
-
-// One dump of each table; nothing when any of them fails.
-std::optional<KernelTables> ReadKernelTables();
 
 struct Adapter {
   Link link;
@@ -34,18 +26,27 @@ struct Adapter {
 // Whether the IP Helper lists a link: every one but loopback.
 bool IsListed(const Link& link);
 
-// Every link but loopback, in the kernel's order, with its addresses and
-// default gateways, type and description; leases are not looked up.
+// Every link but loopback, in index order, with its addresses and default
+// gateways, type and description; leases are not looked up.
 std::vector<Adapter> AssembleAdapters(const KernelTables& tables);
 
-// What the adapter list of the moment is: tables, descriptions and, when
-// asked for, leases.
+// The adapters of the moment without their leases; assembled again only
+// when the kernel's tables have changed since the last call. Null when the
+// kernel cannot be read; valid until the next call.
+const std::vector<Adapter>* CurrentAdapterList();
+
+// The same, with the address lifetimes of this moment and, when asked for,
+// the leases.
 std::optional<std::vector<Adapter>> CurrentAdapters(bool withLeases = true);
 
-// The listed links of the moment, from one link dump.
+// The listed links of the moment.
 std::optional<std::vector<Link>> CurrentLinks();
 
 // The platform's adapter type for a link type (ARPHRD_*).
 unsigned AdapterType(uint16_t linkType, bool wireless);
+
+// The valid lifetime that a dump would give now for an address read
+// earlier (both on the kernel's address time-stamp clock).
+uint32_t ValidSecondsAt(const Address& address, uint32_t nowCentiseconds);
 
 }  // namespace dev::net

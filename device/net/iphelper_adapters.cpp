@@ -30,14 +30,20 @@ bool NarrowName(LPCWSTR name, std::string& out) {
 
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen) {
   if (pOutBufLen == nullptr) return ERROR_INVALID_PARAMETER;
-  // The size does not depend on the leases: a size query skips them.
-  const bool filling = pAdapterInfo != nullptr;
-  const auto adapters = dev::net::CurrentAdapters(filling);
-  if (!adapters) return ERROR_GEN_FAILURE;
+  // The size does not depend on the leases: a size query skips them and
+  // reads the adapter list, which the filling query after it reuses while
+  // the kernel's tables stay as they are.
+  std::optional<std::vector<dev::net::Adapter>> filled;
+  const std::vector<dev::net::Adapter>* adapters = nullptr;
+  if (pAdapterInfo == nullptr)
+    adapters = dev::net::CurrentAdapterList();
+  else if ((filled = dev::net::CurrentAdapters()))
+    adapters = &*filled;
+  if (adapters == nullptr) return ERROR_GEN_FAILURE;
   if (adapters->empty()) return ERROR_NO_DATA;
   const size_t needed = dev::net::AdapterRecordsSize(*adapters);
   if (needed > 0xFFFFFFFFu) return ERROR_NOT_ENOUGH_MEMORY;
-  if (!filling || *pOutBufLen < needed) {
+  if (pAdapterInfo == nullptr || *pOutBufLen < needed) {
     *pOutBufLen = static_cast<ULONG>(needed);
     return ERROR_BUFFER_OVERFLOW;
   }

@@ -1,14 +1,11 @@
 // The statistics operations of the IP Helper: /proc/net/snmp for the
-// counters, the kernel's tables and /proc/net/{tcp,udp} for the counts.
+// counters, the mirror of the kernel's tables and /proc/net/{tcp,udp} for
+// the counts.
 // A source that is missing or malformed fails the call; nothing is guessed.
-#include <linux/rtnetlink.h>
-#include <sys/socket.h>
-
 #include <optional>
 
 #include "device/net/files.h"
-#include "device/net/netlink_dump.h"
-#include "device/net/rtnl_records.h"
+#include "device/net/kernel_mirror.h"
 #include "device/net/statistics.h"
 #include "platform/iphelper.h"
 
@@ -43,18 +40,16 @@ DWORD Fill(Record* record, std::span<const dev::net::CounterColumn> columns) {
 
 DWORD GetIpStatistics(PMIB_IPSTATS pStats) {
   if (pStats == nullptr) return ERROR_INVALID_PARAMETER;
-  const auto links = dev::net::DumpRecords(dev::net::LinkDumpRequest, dev::net::ParseLinks);
-  const auto addresses = dev::net::DumpRecords(dev::net::AddressDumpRequest, dev::net::ParseAddresses);
-  const auto routes = dev::net::DumpRecords(dev::net::RouteDumpRequest, dev::net::ParseRoutes);
-  if (!links || !addresses || !routes) return ERROR_GEN_FAILURE;
+  const dev::net::MirrorView* kernel = dev::net::CurrentTables();
+  if (kernel == nullptr) return ERROR_GEN_FAILURE;
   MIB_IPSTATS s{};
   if (const DWORD r = Fill(&s, dev::net::IpColumns()); r != NO_ERROR) return r;
   // Linux never throws away valid routing entries: its routing discards are
   // truly none.
   s.dwRoutingDiscards = 0;
-  s.dwNumIf = static_cast<DWORD>(links->size());
-  s.dwNumAddr = static_cast<DWORD>(addresses->size());
-  s.dwNumRoutes = static_cast<DWORD>(routes->size());
+  s.dwNumIf = static_cast<DWORD>(kernel->tables.links.size());
+  s.dwNumAddr = static_cast<DWORD>(kernel->tables.AddressCount());
+  s.dwNumRoutes = static_cast<DWORD>(kernel->tables.routes.size());
   *pStats = s;
   return NO_ERROR;
 }

@@ -1,11 +1,15 @@
 // What the adapter records need from the kernel's link, IPv4 address and
-// IPv4 route tables, parsed from dump replies (see netlink_dump.h). Parsers
-// take buffers, so tests and fuzzers feed them hand-built messages; what they
-// do not know or cannot trust they skip.
+// IPv4 route tables, parsed from dump replies (see netlink_dump.h) and from
+// notifications, which carry the same messages. Parsers take buffers, so
+// tests and fuzzers feed them hand-built messages; what they do not know or
+// cannot trust they skip.
 #pragma once
+
+#include <linux/netlink.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,27 +26,49 @@ struct Link {
   std::string parentBus;
   std::array<unsigned char, 32> hardware{};
   size_t hardwareLength = 0;
+  bool operator==(const Link&) const = default;
 };
 
 struct Address {
   uint32_t index = 0;
-  uint32_t address = 0;  // network order
+  uint32_t address = 0;  // the link's own, network order
+  uint32_t peer = 0;     // IFA_ADDRESS: the peer's on point-to-point links
   uint8_t prefix = 0;
+  uint8_t scope = 0;     // RT_SCOPE_*
   uint32_t flags = 0;  // IFA_F_*
   bool haveLifetimes = false;
-  uint32_t validSeconds = 0;  // 0xFFFFFFFF: forever
+  uint32_t validSeconds = 0;  // left when read; 0xFFFFFFFF: forever
   uint32_t updatedCentiseconds = 0;  // since boot
+  uint32_t readCentiseconds = 0;  // when validSeconds was read, on the same clock
+  bool operator==(const Address&) const = default;
 };
 
-// One next hop of a route of the main table; a multipath route gives one
-// record per hop.
-struct Route {
+struct NextHop {
   uint32_t index = 0;  // outgoing interface
   uint32_t gateway = 0;  // network order, 0: none
-  uint8_t destinationLength = 0;
-  uint8_t type = 0;  // RTN_*
+  bool operator==(const NextHop&) const = default;
 };
 
+// A route of the main table, with its one next hop or the hops of a
+// multipath route.
+struct Route {
+  uint32_t destination = 0;  // network order
+  uint8_t destinationLength = 0;
+  uint8_t tos = 0;
+  uint8_t type = 0;  // RTN_*
+  uint32_t priority = 0;
+  uint32_t source = 0;  // preferred source address, network order; 0: none
+  std::vector<NextHop> hops;
+  bool operator==(const Route&) const = default;
+};
+
+// One message of any type that carries the record (RTM_NEWLINK and
+// RTM_DELLINK alike); nothing for one that does not or cannot be trusted.
+std::optional<Link> LinkOf(const nlmsghdr* nlh);
+std::optional<Address> AddressOf(const nlmsghdr* nlh);
+std::optional<Route> RouteOf(const nlmsghdr* nlh);
+
+// Every RTM_NEW* record of a buffer of messages.
 std::vector<Link> ParseLinks(std::span<const unsigned char> messages);
 std::vector<Address> ParseAddresses(std::span<const unsigned char> messages);
 std::vector<Route> ParseRoutes(std::span<const unsigned char> messages);

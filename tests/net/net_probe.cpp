@@ -1,7 +1,8 @@
 // Prints what the live IP Helper and sockets report, as JSON, the way the
 // program asks for it (size query, zero-filled buffer, filling query); or
-// renews or releases an adapter's lease. Run by the namespace tests inside
-// the test's own network and mount namespaces.
+// renews or releases an adapter's lease; or answers such queries one a
+// line. Run by the namespace tests inside the test's own network and mount
+// namespaces.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +173,22 @@ int Host(const char* name) {
   return 0;
 }
 
+// One process answering one query a line (adapters, params, stats), as a
+// program does that stays open: what it reports then comes from the mirror
+// that the queries before it kept.
+int Session() {
+  char line[64];
+  while (std::fgets(line, sizeof line, stdin)) {
+    const std::string what(line, strcspn(line, "\n"));
+    if (what == "adapters") Adapters();
+    else if (what == "params") Params();
+    else if (what == "stats") Stats();
+    else std::printf("{\"error\":\"unknown query\"}\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,8 +196,9 @@ int main(int argc, char** argv) {
   if (what == "adapters") return Adapters();
   if (what == "params") return Params();
   if (what == "stats") return Stats();
+  if (what == "session") return Session();
   if ((what == "renew" || what == "release") && argc > 2) return Lease(argv[2], what == "release");
   if (what == "host") return Host(argc > 2 ? argv[2] : nullptr);
-  std::fprintf(stderr, "usage: net_probe adapters|params|stats|host [NAME]|renew IFACE|release IFACE\n");
+  std::fprintf(stderr, "usage: net_probe adapters|params|stats|session|host [NAME]|renew IFACE|release IFACE\n");
   return 2;
 }

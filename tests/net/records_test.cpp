@@ -39,18 +39,19 @@ Address MakeAddress(uint32_t index, const char* a, uint8_t prefix) {
 
 Route Default(uint32_t index, const char* gw) {
   Route r;
-  r.index = index;
-  r.gateway = A(gw);
+  r.hops = {{index, A(gw)}};
   r.type = RTN_UNICAST;
   return r;
 }
 
 KernelTables Tables() {
   KernelTables t;
-  t.links = {MakeLink(1, "lo", ARPHRD_LOOPBACK), MakeLink(2, "eth0"), MakeLink(3, "ppp0", ARPHRD_PPP),
-             MakeLink(4, "br0")};
-  t.addresses = {MakeAddress(1, "127.0.0.1", 8), MakeAddress(2, "198.18.0.10", 24), MakeAddress(4, "198.19.0.1", 16),
-                 MakeAddress(2, "198.18.1.10", 25)};
+  for (const Link& l : {MakeLink(1, "lo", ARPHRD_LOOPBACK), MakeLink(2, "eth0"), MakeLink(3, "ppp0", ARPHRD_PPP),
+                        MakeLink(4, "br0")})
+    t.links[l.index] = l;
+  for (const Address& a : {MakeAddress(1, "127.0.0.1", 8), MakeAddress(2, "198.18.0.10", 24),
+                           MakeAddress(4, "198.19.0.1", 16), MakeAddress(2, "198.18.1.10", 25)})
+    t.addresses[a.index].push_back(a);
   Route onLink = Default(2, "198.18.0.1");
   onLink.destinationLength = 24;  // not a default route
   t.routes = {Default(2, "198.18.0.1"), onLink, Default(2, "198.18.0.2"), Default(9, "198.18.0.3")};

@@ -10,33 +10,12 @@
 #include <vector>
 
 #include "device/net/rtnl_records.h"
+#include "netlink_messages.h"
 
 namespace dev::net {
 namespace {
 
-// Messages appended one after another into an aligned buffer.
-class Dump {
- public:
-  template <typename Header>
-  nlmsghdr* Add(uint16_t type, const Header& header) {
-    const size_t at = used_;
-    nlmsghdr* nlh = mnl_nlmsg_put_header(buf_.data() + at);
-    nlh->nlmsg_type = type;
-    auto* h = static_cast<Header*>(mnl_nlmsg_put_extra_header(nlh, sizeof(Header)));
-    *h = header;
-    last_ = nlh;
-    return nlh;
-  }
-  void Close() { used_ += last_->nlmsg_len; }
-  std::span<const unsigned char> Bytes() const {
-    return {reinterpret_cast<const unsigned char*>(buf_.data()), used_};
-  }
-
- private:
-  alignas(8) std::array<char, 16384> buf_{};
-  size_t used_ = 0;
-  nlmsghdr* last_ = nullptr;
-};
+using Dump = Messages;
 
 ifinfomsg Ifi(int index, uint16_t type, unsigned flags = 0) {
   ifinfomsg i{};
@@ -124,6 +103,8 @@ TEST(RtnlRecords, RoutesOfTheMainTableWithEveryHop) {
   nlmsghdr* m = d.Add(RTM_NEWROUTE, r);
   mnl_attr_put_u32(m, RTA_OIF, 2);
   mnl_attr_put_u32(m, RTA_GATEWAY, inet_addr("198.18.0.1"));
+  mnl_attr_put_u32(m, RTA_PRIORITY, 100);
+  mnl_attr_put_u32(m, RTA_PREFSRC, inet_addr("198.18.0.7"));
   d.Close();
   // A multipath default route through links 3 and 4.
   m = d.Add(RTM_NEWROUTE, r);
@@ -144,13 +125,11 @@ TEST(RtnlRecords, RoutesOfTheMainTableWithEveryHop) {
   d.Close();
 
   const auto routes = ParseRoutes(d.Bytes());
-  ASSERT_EQ(routes.size(), 3u);
-  EXPECT_EQ(routes[0].index, 2u);
-  EXPECT_EQ(routes[0].gateway, inet_addr("198.18.0.1"));
-  EXPECT_EQ(routes[1].index, 3u);
-  EXPECT_EQ(routes[1].gateway, inet_addr("198.19.0.1"));
-  EXPECT_EQ(routes[2].index, 4u);
-  EXPECT_EQ(routes[2].gateway, inet_addr("198.19.1.1"));
+  ASSERT_EQ(routes.size(), 2u);
+  EXPECT_EQ(routes[0].priority, 100u);
+  EXPECT_EQ(routes[0].source, inet_addr("198.18.0.7"));
+  EXPECT_EQ(routes[0].hops, (std::vector<NextHop>{{2, inet_addr("198.18.0.1")}}));
+  EXPECT_EQ(routes[1].hops, (std::vector<NextHop>{{3, inet_addr("198.19.0.1")}, {4, inet_addr("198.19.1.1")}}));
 }
 
 TEST(RtnlRecords, CutOrForeignBytesGiveNothing) {

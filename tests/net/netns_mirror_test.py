@@ -1,0 +1,233 @@
+"""The IP Helper of a process that stays open, while links, addresses and
+routes come and go by the hundred in a namespace of the test's own: once
+the churn stops, what it reports equals what `ip -j addr`, `ip -j link` and
+`ip -j route` say, also after bursts large enough to make the kernel drop
+notifications; and its resident size stays flat from one round to the next.
+Usage: netns_mirror_test.py PROBE (as root)."""
+
+import ipaddress
+import json
+import os
+import secrets
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+PROBE = None
+ROUNDS = 5
+
+
+def run(*args, **kw):
+    return subprocess.run(list(args), check=True, capture_output=True, text=True, **kw)
+
+
+class Namespace:
+    def __init__(self):
+        self.name = f"pmmirror-{os.getpid()}-{secrets.token_hex(3)}"
+        run("ip", "netns", "add", self.name)
+        self.ip("link", "set", "lo", "up")
+
+    def ip(self, *args, batch=None):
+        return run("ip", "-n", self.name, *args, *(["-batch", "-"] if batch is not None else []),
+                   input=batch)
+
+    def json(self, *args):
+        return json.loads(self.ip("-j", *args).stdout)
+
+    def close(self):
+        for pid in run("ip", "netns", "pids", self.name).stdout.split():
+            try:
+                os.kill(int(pid), 9)
+            except ProcessLookupError:
+                pass
+        subprocess.run(["ip", "netns", "del", self.name], capture_output=True)
+
+
+class Session:
+    """One net_probe that stays open, asked one query a line."""
+
+    def __init__(self, ns):
+        self.proc = subprocess.Popen(["ip", "netns", "exec", ns.name, PROBE, "session"],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+
+    def ask(self, what):
+        self.proc.stdin.write(what + "\n")
+        self.proc.stdin.flush()
+        line = self.proc.stdout.readline()
+        if not line:
+            raise AssertionError(f"the probe ended (exit {self.proc.wait()})")
+        return json.loads(line)
+
+    def resident_kib(self):
+        # The probe is the child of `ip netns exec`, which execs it.
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+
+
+def mask(prefix):
+    return str(ipaddress.IPv4Network(f"0.0.0.0/{prefix}").netmask)
+
+
+def expected(ns):
+    """What the adapter records and counts must be, from iproute2's JSON."""
+    links = ns.json("link")
+    addrs = ns.json("-4", "addr")
+    routes = ns.json("-4", "route", "show", "table", "main")
+    gateways = {}
+    for r in routes:
+        if r["dst"] != "default" or r.get("type", "unicast") != "unicast":
+            continue
+        for hop in r.get("nexthops", [r]):
+            if "gateway" in hop:
+                gateways.setdefault(hop["dev"], []).append(hop["gateway"])
+    adapters = {}
+    for a in addrs:
+        if "LOOPBACK" in a["flags"]:
+            continue
+        adapters[a["ifname"]] = {
+            "addresses": [[i["local"], mask(i["prefixlen"])] for i in a["addr_info"]] or [["0.0.0.0", "0.0.0.0"]],
+            "gateways": gateways.get(a["ifname"], ["0.0.0.0"]),
+        }
+    for l in links:
+        if "LOOPBACK" not in l["flags"]:
+            adapters.setdefault(l["ifname"], {"addresses": [["0.0.0.0", "0.0.0.0"]],
+                                              "gateways": gateways.get(l["ifname"], ["0.0.0.0"])})
+    counts = [len(links), sum(len(a["addr_info"]) for a in addrs), len(routes)]
+    return adapters, counts
+
+
+def reported(session):
+    listed = session.ask("adapters")
+    if listed == {"error": 232}:  # none but loopback
+        listed = []
+    adapters = {a["name"]: {"addresses": a["addresses"], "gateways": a["gateways"]} for a in listed}
+    return adapters, session.ask("stats")["ip"][20:23]
+
+
+LINKS = 100  # veth pairs that stay
+
+
+def setup_commands():
+    return "".join(f"link add s{i}a type veth peer name s{i}b\nlink set s{i}a up\nlink set s{i}b up\n"
+                   for i in range(LINKS))
+
+
+def churn_commands(round_):
+    """One round of changes, and what undoes them: links added and removed,
+    primary, secondary and host-scope addresses, default routes, links taken
+    down and up."""
+    do, undo = [], []
+    for i in range(LINKS):
+        a, b = f"s{i}a", f"s{i}b"
+        net = f"198.18.{i}"
+        do += [f"addr add {net}.1/24 dev {a}", f"addr add {net}.2/24 dev {a}", f"addr add {net}.3/32 dev {b} scope host"]
+        undo += [f"addr flush dev {a}", f"addr flush dev {b}"]
+        if i % 10 == round_ % 10:
+            do += [f"link add n{i}a type veth peer name n{i}b", f"addr add 198.19.{i}.1/24 dev n{i}a",
+                   f"link set n{i}a up"]
+            undo.append(f"link del n{i}a")
+        if i % 25 == 0:
+            do.append(f"route add default via {net}.254 dev {a} metric {100 + i}")
+        if i % 3 == 0:
+            do.append(f"addr del {net}.1/24 dev {a}")
+        if i % 7 == 0:
+            do += [f"link set {a} down", f"link set {b} down"]
+            undo += [f"link set {a} up", f"link set {b} up"]
+    return "\n".join(do) + "\n", "\n".join(undo) + "\n"
+
+
+def burst_commands(count):
+    """Address changes by the ten thousand on one link: far more
+    notifications than a socket's queue holds."""
+    return "".join(f"addr add 198.19.200.{i % 250 + 1}/32 dev s0b\naddr del 198.19.200.{i % 250 + 1}/32 dev s0b\n"
+                   for i in range(count))
+
+
+def netlink_drops(ns):
+    """The notifications the kernel dropped, over the namespace's route sockets."""
+    out = run("ip", "netns", "exec", ns.name, "cat", "/proc/net/netlink").stdout.splitlines()[1:]
+    return sum(int(line.split()[8]) for line in out if line.split()[1] == "0")
+
+
+class MirrorUnderChurn(unittest.TestCase):
+    def setUp(self):
+        self.ns = Namespace()
+        self.addCleanup(self.ns.close)
+        self.session = Session(self.ns)
+        self.addCleanup(self.session.close)
+
+    def assert_same(self, when):
+        want, counts = expected(self.ns)
+        got, got_counts = reported(self.session)
+        self.assertEqual(sorted(got), sorted(want), when)
+        for name in want:
+            self.assertEqual(got[name], want[name], f"{when}: {name}")
+        self.assertEqual(got_counts, counts, f"{when}: interfaces, addresses, routes")
+
+    def test_records_equal_a_fresh_look_once_the_churn_stops(self):
+        self.assertEqual(self.session.ask("adapters"), {"error": 232}, "no adapter but loopback yet")
+        self.ns.ip(batch=setup_commands())
+        self.assert_same("links made")
+        resident = []
+        for round_ in range(ROUNDS):
+            do, undo = churn_commands(round_)
+            stop = threading.Event()
+
+            def ask_meanwhile():
+                # A user moving through the list while it all changes.
+                while not stop.is_set():
+                    self.session.ask("adapters")
+                    self.session.ask("stats")
+
+            asker = threading.Thread(target=ask_meanwhile)
+            asker.start()
+            try:
+                self.ns.ip(batch=do)
+            finally:
+                stop.set()
+                asker.join()
+            self.assert_same(f"round {round_}, asked during the churn")
+            self.ns.ip(batch=burst_commands(20000))
+            self.assert_same(f"round {round_}, after a burst nobody asked during")
+            self.ns.ip(batch=undo)
+            self.assert_same(f"round {round_}, undone")
+            resident.append(self.session.resident_kib())
+        self.assertGreater(netlink_drops(self.ns), 0, "a burst made the kernel drop notifications")
+        # The first round fills the heap's free lists; later ones reuse them.
+        self.assertLess(max(resident) - resident[0], 1024, f"resident KiB by round: {resident}")
+
+    def test_route_changes_the_kernel_does_not_announce(self):
+        # Each case: how a link is set up, then one change that takes its
+        # routes with it without a route notification.
+        cases = [
+            ("link down", "addr add 198.18.1.1/24 dev s0a\nroute add default via 198.18.1.254 dev s0a\n",
+             "link set s0a down\n"),
+            ("last address gone", "addr add 198.18.2.1/32 dev s0a\nroute add default via 198.18.2.254 dev s0a onlink\n",
+             "addr del 198.18.2.1/32 dev s0a\n"),
+            ("source address gone",
+             "addr add 198.18.3.1/24 dev s0a\naddr add 198.18.4.1/32 dev s0a\n"
+             "route add 198.18.9.0/24 via 198.18.3.254 dev s0a src 198.18.4.1\n",
+             "addr del 198.18.4.1/32 dev s0a\n"),
+            ("link gone", "addr add 198.18.5.1/24 dev s0a\nroute add default via 198.18.5.254 dev s0a\n",
+             "link del s0a\n"),
+        ]
+        for what, setup, change in cases:
+            self.ns.ip(batch="link add s0a type veth peer name s0b\nlink set s0a up\nlink set s0b up\n" + setup)
+            self.assert_same(f"{what}: before")
+            self.ns.ip(batch=change)
+            self.assert_same(f"{what}: after")
+            subprocess.run(["ip", "-n", self.ns.name, "link", "del", "s0a"], capture_output=True)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2 or os.geteuid() != 0:
+        sys.exit("usage: netns_mirror_test.py PROBE (as root)")
+    PROBE = sys.argv.pop(1)
+    unittest.main()
