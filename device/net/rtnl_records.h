@@ -32,14 +32,14 @@ struct Link {
 struct Address {
   uint32_t index = 0;
   uint32_t address = 0;  // the link's own, network order
-  uint32_t peer = 0;     // IFA_ADDRESS: the peer's on point-to-point links
   uint8_t prefix = 0;
-  uint8_t scope = 0;     // RT_SCOPE_*
   uint32_t flags = 0;  // IFA_F_*
   bool haveLifetimes = false;
   uint32_t validSeconds = 0;  // left when read; 0xFFFFFFFF: forever
   uint32_t updatedCentiseconds = 0;  // since boot
   uint32_t readCentiseconds = 0;  // when validSeconds was read, on the same clock
+  uint32_t peer = 0;     // IFA_ADDRESS: the peer's on point-to-point links
+  uint8_t scope = 0;     // RT_SCOPE_*
   bool operator==(const Address&) const = default;
 };
 
