@@ -2,91 +2,104 @@
 
 #include <curses.h>
 
-#include <array>
-
 namespace dev::term {
 namespace {
 
 using winsys::Look;
 
-struct Colours {
-  short foreground;
-  short background;
-  attr_t attributes;
+// The fixed colours of a 256-colour terminal used here (16 to 231 are a
+// 6 x 6 x 6 cube, 232 to 255 greys), which colour schemes leave alone.
+constexpr short kInk = 16;       // #000000
+constexpr short kWhite = 231;    // #ffffff: the paper of the focused field
+constexpr short kPaper = 255;    // #eeeeee: dialogs
+constexpr short kFace = 252;     // #d0d0d0: buttons, bars, menus and lists
+constexpr short kTeal = 152;     // #afd7d7: fields
+constexpr short kNavy = 18;      // #000087: the title bar
+constexpr short kAccent = 25;    // #005faf: the focus and what is chosen
+constexpr short kStop = 124;     // #af0000
+
+struct LookStyles {
+  Colours colours256;
+  Colours colours8;
+  attr_t monochrome;
 };
 
-// Dark title bar with light text, light menu bar, menus and dialogs, fields
-// and lists on cyan so their extent shows, the focused control in blue, and
-// the stop icon white on red. Pair n + 1 draws Look n.
-constexpr Colours ColoursOf(Look look) {
+// A light dialog under a dark title bar. Fields on cyan, so that their
+// extent shows; buttons, bars, menus and lists on a grey face where there are
+// 256 colours (with eight, buttons keep the dialog's ground and are marked by
+// their brackets, and menus and the menu bar take the fields' cyan). The
+// focus and what is chosen: light text on blue. The focused field, which is
+// the report, is white paper, which long text reads best on, beside scroll
+// bars that stand out from it. Without colour: reverse video for the bars,
+// the scroll bars and whatever is chosen or focused; underline for the
+// extent of fields and lists, and for the title bar's lower edge, which
+// would otherwise run into a focused list below it.
+constexpr LookStyles StylesOf(Look look) {
+  constexpr attr_t kNone = A_NORMAL;
   switch (look) {
-    case Look::Desktop:       return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-    case Look::TitleBar:      return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::TitleButton:   return {COLOR_BLUE, COLOR_WHITE, A_BOLD};
-    case Look::MenuBar:       return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-    case Look::MenuBarActive: return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::Menu:          return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-    case Look::MenuSelected:  return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::Dialog:        return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-    case Look::Label:         return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-    case Look::Field:         return {COLOR_BLACK, COLOR_CYAN, A_NORMAL};
-    case Look::FieldFocused:  return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::Button:        return {COLOR_BLACK, COLOR_WHITE, A_BOLD};
-    case Look::ButtonFocused: return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::List:          return {COLOR_BLACK, COLOR_CYAN, A_NORMAL};
-    case Look::ListFocused:   return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::ListSelected:  return {COLOR_WHITE, COLOR_BLUE, A_BOLD};
-    case Look::ScrollBar:     return {COLOR_BLUE, COLOR_WHITE, A_NORMAL};
-    case Look::BoxFrame:      return {COLOR_BLACK, COLOR_WHITE, A_BOLD};
-    case Look::BoxText:       return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-    case Look::StopIcon:      return {COLOR_WHITE, COLOR_RED, A_BOLD};
-    case Look::Placeholder:   return {COLOR_RED, COLOR_WHITE, A_BOLD};
+    case Look::Desktop:
+    case Look::Dialog:
+    case Look::Label:
+    case Look::BoxText:
+    case Look::BoxFrame:
+      return {{kInk, kPaper, kNone}, {COLOR_BLACK, COLOR_WHITE, kNone}, kNone};
+    case Look::TitleBar:
+      return {{kWhite, kNavy, A_BOLD}, {COLOR_WHITE, COLOR_BLUE, A_BOLD}, A_REVERSE | A_UNDERLINE};
+    case Look::TitleButton:
+    case Look::Button:
+      return {{kInk, kFace, kNone}, {COLOR_BLACK, COLOR_WHITE, kNone}, kNone};
+    case Look::MenuBar:
+      return {{kInk, kFace, kNone}, {COLOR_BLACK, COLOR_CYAN, kNone}, A_REVERSE};
+    case Look::Menu:
+      return {{kInk, kFace, kNone}, {COLOR_BLACK, COLOR_CYAN, kNone}, kNone};
+    case Look::MenuBarActive:
+      return {{kWhite, kAccent, A_BOLD}, {COLOR_WHITE, COLOR_BLUE, A_BOLD}, kNone};
+    case Look::MenuSelected:
+    case Look::ButtonFocused:
+    case Look::ListFocused:
+    case Look::ListSelected:
+      return {{kWhite, kAccent, A_BOLD}, {COLOR_WHITE, COLOR_BLUE, A_BOLD}, A_REVERSE};
+    case Look::Field:
+      return {{kInk, kTeal, kNone}, {COLOR_BLACK, COLOR_CYAN, kNone}, A_UNDERLINE};
+    case Look::FieldFocused:
+      return {{kInk, kWhite, kNone}, {COLOR_BLACK, COLOR_WHITE, kNone}, kNone};
+    case Look::List:
+      return {{kInk, kFace, kNone}, {COLOR_BLACK, COLOR_CYAN, kNone}, A_UNDERLINE};
+    case Look::ScrollBar:
+      return {{kAccent, kFace, kNone}, {COLOR_BLUE, COLOR_CYAN, kNone}, A_REVERSE};
+    case Look::StopIcon:
+      return {{kWhite, kStop, A_BOLD}, {COLOR_WHITE, COLOR_RED, A_BOLD}, A_REVERSE};
+    case Look::Placeholder:
+      return {{kStop, kPaper, kNone}, {COLOR_RED, COLOR_WHITE, kNone}, A_UNDERLINE};
   }
-  return {COLOR_BLACK, COLOR_WHITE, A_NORMAL};
-}
-
-// Without colour: reverse video for the bars and whatever is chosen or
-// focused, underline for the extent of fields and lists.
-constexpr attr_t MonochromeOf(Look look) {
-  switch (look) {
-    case Look::TitleBar:      return A_REVERSE | A_BOLD;
-    case Look::TitleButton:   return A_BOLD;
-    case Look::MenuBar:       return A_REVERSE;
-    case Look::MenuBarActive: return A_BOLD;
-    case Look::MenuSelected:  return A_REVERSE;
-    case Look::Field:         return A_UNDERLINE;
-    case Look::FieldFocused:  return A_REVERSE;
-    case Look::Button:        return A_BOLD;
-    case Look::ButtonFocused: return A_REVERSE | A_BOLD;
-    case Look::List:          return A_UNDERLINE;
-    case Look::ListFocused:   return A_REVERSE;
-    case Look::ListSelected:  return A_REVERSE;
-    case Look::BoxFrame:      return A_BOLD;
-    case Look::StopIcon:      return A_REVERSE | A_BOLD;
-    case Look::Placeholder:   return A_BOLD;
-    default:                  return A_NORMAL;
-  }
+  return {{kInk, kPaper, kNone}, {COLOR_BLACK, COLOR_WHITE, kNone}, kNone};
 }
 
 constexpr int kLooks = static_cast<int>(Look::Placeholder) + 1;
 
 }  // namespace
 
-Palette ChoosePalette(bool terminalHasColours, const char* noColor) {
+Palette ChoosePalette(int colours, const char* noColor) {
   bool userDeclined = noColor != nullptr && noColor[0] != '\0';
-  return terminalHasColours && !userDeclined ? Palette::Colour : Palette::Monochrome;
+  if (userDeclined || colours < 8) return Palette::Monochrome;
+  return colours == 256 ? Palette::Colours256 : Palette::Colours8;
 }
 
-void InitColourPairs() {
+Colours ColoursOf(Look look, Palette palette) {
+  LookStyles styles = StylesOf(look);
+  return palette == Palette::Colours256 ? styles.colours256 : styles.colours8;
+}
+
+void InitColourPairs(Palette palette) {
   for (int i = 0; i < kLooks; ++i) {
-    Colours c = ColoursOf(static_cast<Look>(i));
+    Colours c = ColoursOf(static_cast<Look>(i), palette);
     init_pair(static_cast<short>(i + 1), c.foreground, c.background);
   }
 }
 
 Style StyleOf(Look look, Palette palette) {
-  if (palette == Palette::Monochrome) return {MonochromeOf(look), 0};
-  return {ColoursOf(look).attributes, static_cast<short>(static_cast<int>(look) + 1)};
+  if (palette == Palette::Monochrome) return {StylesOf(look).monochrome, 0};
+  return {ColoursOf(look, palette).attributes, static_cast<short>(static_cast<int>(look) + 1)};
 }
 
 }  // namespace dev::term

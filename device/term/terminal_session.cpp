@@ -130,11 +130,11 @@ bool TerminalSession::Open() {
   nodelay(stdscr, TRUE);
   curs_set(0);
   // COLORS is known only after start_color: ask the description.
-  Palette palette = ChoosePalette(has_colors() && tigetnum("colors") >= 8, std::getenv("NO_COLOR"));
-  if (palette == Palette::Colour) {
+  Palette palette = ChoosePalette(has_colors() ? tigetnum("colors") : 0, std::getenv("NO_COLOR"));
+  if (palette != Palette::Monochrome) {
     start_color();
     use_default_colors();  // around a centred screen, the terminal's own colours
-    InitColourPairs();
+    InitColourPairs(palette);
   }
   bool mouseOn = mousemask(kMouseEvents, nullptr) != 0;
   mouseinterval(0);

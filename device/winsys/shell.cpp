@@ -57,7 +57,7 @@ void PaintTitleBar(Canvas& canvas) {
     title = program ? program->text : std::u16string();
   }
   canvas.Text(1, 0, title, Look::TitleBar, kDoneColumn - 2);
-  if (DoneButtonShown()) canvas.Text(kDoneColumn, 0, u"ok", Look::TitleButton, kDoneWidth);
+  if (DoneButtonShown()) canvas.Text(kDoneColumn, 0, u" ok ", Look::TitleButton, kDoneWidth);
 }
 
 void ResetShell() {

@@ -23,9 +23,11 @@ bool ShowsDoneButton(HWND topLevel);
 // bar.
 bool MenuBarEmptied();
 
-// Where "ok" stands on the title bar.
-inline constexpr int kDoneColumn = kScreenColumns - 3;
-inline constexpr int kDoneWidth = 2;
+// Where the Done button stands on the title bar: "ok" with a blank on each
+// side, at the bar's right end, so that it shows as a button and a tap on
+// any of its cells takes.
+inline constexpr int kDoneColumn = kScreenColumns - 4;
+inline constexpr int kDoneWidth = 4;
 
 // Rows between the title bar and the menu bar.
 inline constexpr int kFirstWorkRow = 1;

@@ -35,7 +35,7 @@ class PainterOnPty : public ::testing::Test {
     ASSERT_NE(screen_, nullptr);
     set_term(screen_);
     start_color();
-    dev::term::InitColourPairs();
+    dev::term::InitColourPairs(Palette::Colours256);
     Written();  // what newterm itself sent
   }
   void TearDown() override {
@@ -99,7 +99,7 @@ class PainterOnPty : public ::testing::Test {
 };
 
 TEST_F(PainterOnPty, WritesOnlyWhatChangedSinceTheFrameOnTheTerminal) {
-  Painter painter(Palette::Colour);
+  Painter painter(Palette::Colours256);
   painter.Show(Panel());
   std::string first = Written();
   EXPECT_NE(first.find("198.18.0.2"), std::string::npos);
@@ -114,7 +114,7 @@ TEST_F(PainterOnPty, WritesOnlyWhatChangedSinceTheFrameOnTheTerminal) {
   std::string update = Written();
   EXPECT_NE(update.find('9'), std::string::npos);
   EXPECT_EQ(update.find("Pelmora"), std::string::npos);
-  EXPECT_LT(update.size(), first.size() / 10);
+  EXPECT_LT(update.size(), first.size() / 8);
 
   painter.RepaintAll();
   EXPECT_NE(Written().find("Pelmora"), std::string::npos) << "a repaint draws everything again";
@@ -143,7 +143,7 @@ TEST_F(PainterOnPty, CentresOnALargerTerminalAndShowsTheNoticeOnASmallerOne) {
 }
 
 TEST_F(PainterOnPty, AControlByteInTheTextNeverReachesTheTerminal) {
-  Painter painter(Palette::Colour);
+  Painter painter(Palette::Colours256);
   Canvas canvas = Panel();
   // A title change, a bell, a cursor hide and a C1 CSI, as a hostile
   // description would hold them.

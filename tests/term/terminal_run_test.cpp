@@ -24,6 +24,7 @@
 
 #include "tests/term/children.h"
 #include "tests/term/sim_device.h"
+#include "tests/term/styled_cells.h"
 #include "tests/term/tmux.h"
 
 namespace {
@@ -234,60 +235,103 @@ TEST_P(TerminalRun, ShowsTheWholePanelAt80x24AndTheSameCentredAt120x40) {
   }
 }
 
-// Every parameter of the SGR sequences in a captured line ("\033[1;7m"
-// gives 1 and 7).
-std::vector<int> SgrCodes(const std::string& line) {
-  std::vector<int> codes;
-  for (size_t at = line.find("\033["); at != std::string::npos; at = line.find("\033[", at + 1)) {
-    size_t end = line.find('m', at);
-    if (end == std::string::npos) break;
-    std::string parameters = line.substr(at + 2, end - at - 2);
-    for (size_t p = 0; p <= parameters.size();) {
-      codes.push_back(std::atoi(parameters.c_str() + p));
-      size_t semicolon = parameters.find(';', p);
-      if (semicolon == std::string::npos) break;
-      p = semicolon + 1;
+// Nothing of the screen in a colour, and no colour left on for a row.
+bool Uncoloured(const std::vector<term_test::StyledCell>& row) {
+  for (const auto& cell : row)
+    if (cell.style.foreground != -1 || cell.style.background != -1) return false;
+  return true;
+}
+
+// White as the basic, the bright and the 256-colour palettes name it.
+bool White(int colour) { return colour == 7 || colour == 15 || colour == 231; }
+
+// The look each kind of terminal gets, read back from tmux's record of the
+// cells: the fixed colours of a 256-colour terminal, the eight basic ones
+// on an 8-colour terminal, none for NO_COLOR. In each, bold is given only
+// to white text (many terminals show bold dark text brighter, as grey), the
+// buttons' labels are dark text at normal intensity, and the title bar's
+// "ok" is drawn as a button, apart from the bar.
+TEST_P(TerminalRun, EachTerminalGetsALookItShowsReadably) {
+  struct Terminal {
+    const char* name;
+    std::vector<std::string> environment;
+    int colours;  // 256, 8, or 0 for none
+  };
+  const Terminal terminals[] = {
+      {"tmux-256color", {}, 256}, {"xterm", {"TERM=xterm"}, 8}, {"NO_COLOR", {"NO_COLOR=1"}, 0}};
+  for (const Terminal& terminal : terminals) {
+    SCOPED_TRACE(terminal.name);
+    environment_ = terminal.environment;
+    Launched run = Launch();
+    ExpectPanel(run.pane);
+    Tmux& tmux = *tmux_;
+    auto panelText = tmux.Screen(run.pane);
+    auto panel = term_test::StyledCells(tmux.StyledScreen(run.pane));
+    tmux.Keys(run.pane, {"F10", "Enter"});
+    ASSERT_TRUE(tmux.WaitForText(run.pane, "Pelmora version")) << tmux.ScreenText(run.pane);
+    auto aboutText = tmux.Screen(run.pane);
+    auto about = term_test::StyledCells(tmux.StyledScreen(run.pane));
+    tmux.Keys(run.pane, {"Escape"});
+    ASSERT_TRUE(tmux.WaitForText(run.pane, "Stats...")) << tmux.ScreenText(run.pane);
+    CloseByMenu(run.pane);
+    ASSERT_EQ(ExitCode(run), 1);  // one instance at a time
+    ASSERT_GE(panel.size(), 24u);
+    ASSERT_GE(about.size(), 24u);
+
+    for (const auto* screen : {&panel, &about})
+      for (const auto& row : *screen)
+        for (const auto& cell : row) {
+          const term_test::CellStyle& s = cell.style;
+          if (terminal.colours == 0) {
+            EXPECT_EQ(s.foreground, -1) << cell.text;
+            EXPECT_EQ(s.background, -1) << cell.text;
+            EXPECT_FALSE(s.bold) << "no bold without colour: the ground is the terminal's own";
+          } else if (s.bold) {
+            EXPECT_TRUE(White(s.foreground) && !s.reverse) << "bold " << s.foreground << " " << cell.text;
+          }
+          if (terminal.colours == 8) {
+            EXPECT_LT(s.foreground, 8) << cell.text;
+            EXPECT_LT(s.background, 8) << cell.text;
+          }
+        }
+
+    auto title = StyleAt(panel, 0, 1);
+    if (terminal.colours == 0) {
+      EXPECT_TRUE(title.reverse) << "a reversed title bar";
+    } else {
+      EXPECT_TRUE(White(title.foreground)) << "light text on the title bar";
+      EXPECT_TRUE(terminal.colours == 8 ? title.background == 4 : title.background >= 16)
+          << "on blue, and with 256 colours on a fixed one, not the scheme's: " << title.background;
     }
+
+    auto dialog = StyleAt(panel, 2, 1);
+    auto [fieldRow, fieldColumn] = Find(panelText, GetParam().live ? "198.18.4." : term_test::kSimAddress);
+    ASSERT_GT(fieldRow, 0);
+    EXPECT_NE(StyleAt(panel, fieldRow, fieldColumn), dialog) << "a field's extent shows";
+
+    struct Label {
+      const char* find;  // where the label is found
+      int offset;        // and where it begins from there
+    };
+    term_test::CellStyle button;
+    for (Label label : {Label{"[ R", 2}, Label{"Renew", 0}, Label{"Release", 0}, Label{"Stats...", 0}}) {
+      auto [row, column] = Find(panelText, label.find);
+      ASSERT_GT(row, 0) << label.find;
+      button = StyleAt(panel, row, column + label.offset);
+      EXPECT_FALSE(button.bold) << label.find << ": dark text at normal intensity";
+      EXPECT_FALSE(button.reverse) << label.find << " has not the focus";
+      EXPECT_TRUE(terminal.colours == 0 || !White(button.foreground)) << label.find;
+    }
+
+    auto [okRow, okColumn] = Find(aboutText, " ok");
+    ASSERT_EQ(okRow, 0) << "the Done button on the title bar";
+    auto ok = StyleAt(about, 0, okColumn + 1);
+    EXPECT_NE(ok, StyleAt(about, 0, 1)) << "ok stands apart from the bar";
+    EXPECT_EQ(ok, button) << "and looks as a button";
+    // (tmux's record leaves out the blank after it, which a terminal with
+    // background colour erase gets as a clear to the end of the row.)
+    EXPECT_EQ(StyleAt(about, 0, okColumn), ok) << "with a blank of the button before it";
   }
-  return codes;
-}
-
-bool Has(const std::string& line, int code) {
-  auto codes = SgrCodes(line);
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-// Foreground and background colours (39 and 49 are the terminal's own).
-bool HasColour(const std::string& line) {
-  for (int code : SgrCodes(line))
-    if ((code >= 30 && code <= 38) || (code >= 40 && code <= 48) || (code >= 90 && code <= 97) ||
-        (code >= 100 && code <= 107))
-      return true;
-  return false;
-}
-
-TEST_P(TerminalRun, ColoursInTheHandheldsMannerAndMonochromeForNoColor) {
-  Launched first = Launch();
-  ExpectPanel(first.pane);
-  auto colour = tmux_->StyledScreen(first.pane);
-  int field = Find(tmux_->Screen(first.pane), GetParam().live ? "198.18.4." : term_test::kSimAddress).first;
-  CloseByMenu(first.pane);
-  ASSERT_EQ(ExitCode(first), 1);  // one instance at a time
-  environment_ = {"NO_COLOR=1"};
-  std::string monochrome = Launch().pane;
-  ExpectPanel(monochrome);
-  auto plain = tmux_->StyledScreen(monochrome);
-
-  ASSERT_GE(colour.size(), 24u);
-  ASSERT_GE(plain.size(), 24u);
-  ASSERT_GT(field, 0);
-  EXPECT_TRUE(Has(colour[0], 44)) << "a blue title bar: " << colour[0];
-  EXPECT_TRUE(Has(colour[0], 37)) << "with light text: " << colour[0];
-  EXPECT_TRUE(Has(colour[field], 46)) << "fields on cyan: " << colour[field];
-  EXPECT_TRUE(Has(colour[5], 47)) << "a light dialog: " << colour[5];
-  for (const std::string& line : plain) EXPECT_FALSE(HasColour(line)) << line;
-  EXPECT_TRUE(Has(plain[0], 7)) << "a reversed title bar: " << plain[0];
-  EXPECT_TRUE(Has(plain[field], 4)) << "underlined fields: " << plain[field];
 }
 
 TEST_P(TerminalRun, ATooSmallTerminalShowsTheSizeItNeedsUntilItIsResized) {
@@ -504,8 +548,9 @@ TEST_P(SimulatedDevice, ACrashRestoresTheTerminal) {
       << "the mouse back to the terminal";
   EXPECT_EQ(tmux.Format(pane, "#{keypad_cursor_flag}"), "0") << "cursor keys back to normal";
   EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after")) << "terminal modes";
-  auto styled = tmux.StyledScreen(pane);
-  EXPECT_FALSE(HasColour(styled[Find(tmux.Screen(pane), "ready>").first])) << "colours reset";
+  auto styled = term_test::StyledCells(tmux.StyledScreen(pane));
+  EXPECT_TRUE(Uncoloured(styled[static_cast<size_t>(Find(tmux.Screen(pane), "ready>").first)]))
+      << "colours reset";
 }
 
 // Each ending signal, from each screen: a normal end (exit code 1) and the

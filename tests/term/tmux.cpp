@@ -131,7 +131,7 @@ std::vector<std::string> Tmux::Screen(const std::string& pane) {
 }
 
 std::vector<std::string> Tmux::StyledScreen(const std::string& pane) {
-  return Lines(Command({"capture-pane", "-e", "-p", "-t", pane}).output);
+  return Lines(Command({"capture-pane", "-e", "-N", "-p", "-t", pane}).output);
 }
 
 std::string Tmux::ScreenText(const std::string& pane) {

@@ -38,7 +38,8 @@ class Tmux {
 
   std::vector<std::string> Screen(const std::string& pane);
   std::string ScreenText(const std::string& pane);
-  // The screen with its attributes and colours as escape sequences.
+  // The screen with its attributes and colours as escape sequences, the
+  // blanks at the ends of rows kept.
   std::vector<std::string> StyledScreen(const std::string& pane);
   std::string Format(const std::string& pane, const std::string& format);
 
