@@ -2,9 +2,9 @@
 // arguments; never through a shell, and silent when it cannot start.
 #include <cstring>
 
+#include "device/core/child_process.h"
 #include "device/core/command_line.h"
 #include "device/core/process_hooks.h"
-#include "device/core/process_launch.h"
 #include "device/core/utf16.h"
 #include "platform/core.h"
 
@@ -20,9 +20,7 @@ bool Start(std::u16string_view application, std::u16string_view commandLine) {
   std::vector<std::string> arguments = SplitCommandLine(ToUtf8(commandLine));
   // Without an application name the command line's first word names it.
   if (!application.empty()) arguments.insert(arguments.begin(), ToUtf8(application));
-  if (arguments.empty()) return false;
-  std::optional<std::string> path = FindProgram(arguments.front());
-  return path && LaunchDetached(*path, arguments);
+  return StartDetached(ChildPlan{std::move(arguments), std::nullopt, 0});
 }
 
 }  // namespace

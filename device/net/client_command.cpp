@@ -1,15 +1,11 @@
 #include "device/net/client_command.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
-#include <thread>
 
+#include "device/core/child_process.h"
 #include "device/net/files.h"
 
 namespace dev::net {
@@ -146,38 +142,10 @@ std::optional<std::vector<Command>> ClientCommands(LeaseSource source, const std
 }
 
 RunResult Run(const Command& command, std::chrono::milliseconds limit) {
-  std::vector<char*> argv;
-  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  char path[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-  char* envp[] = {path, nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd = 0; fd <= 2; ++fd) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  // Its own process group, so that a hung command and its children can be
-  // stopped together.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (spawned != 0) return RunResult::kFailed;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? RunResult::kOk : RunResult::kFailed;
-    if (r < 0) return RunResult::kFailed;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return RunResult::kTimedOut;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const core::ChildOutcome outcome =
+      core::RunChild({command, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, 0}, limit);
+  if (outcome.end == core::ChildOutcome::End::kTimedOut) return RunResult::kTimedOut;
+  return outcome.Succeeded() ? RunResult::kOk : RunResult::kFailed;
 }
 
 }  // namespace dev::net
