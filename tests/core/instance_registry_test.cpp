@@ -1,6 +1,7 @@
-// The per-user instance registry across real processes: peers found and
-// brought forward, stale sockets of crashed processes removed, other users'
-// sockets and requests ignored, and the directory kept private.
+// The per-user instance registry across real processes: one holder however
+// many start at once, peers found and brought forward, a crashed or killed
+// holder never in the way, one instance per network namespace, other
+// users' sockets and requests ignored, and the directory kept private.
 #include "device/core/instance_registry.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +81,13 @@ class Child {
   }
 
   void Tell(char c) { ASSERT_EQ(::write(toParent_[1], &c, 1), 1); }
+  void TellNumber(int n) { ASSERT_EQ(::write(toParent_[1], &n, sizeof n), static_cast<ssize_t>(sizeof n)); }
+  int HearNumber() {
+    int n = -1;
+    if (!Readable(toParent_[0], kPatienceMs) || ::read(toParent_[0], &n, sizeof n) != sizeof n)
+      ADD_FAILURE() << "child " << pid_ << " gave no number";
+    return n;
+  }
   char Hear() {
     if (!Readable(toParent_[0], kPatienceMs)) {
       ADD_FAILURE() << "child " << pid_ << " said nothing for " << kPatienceMs << " ms";
@@ -128,6 +137,29 @@ void ServingInstance(Child& self) {
   }
 }
 
+std::vector<std::string> NamesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  if (!fs::exists(directory)) return names;
+  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string SocketIn(const std::string& directory, pid_t pid) {
+  const std::string suffix = "." + std::to_string(pid);
+  for (const std::string& name : NamesIn(directory))
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return directory + "/" + name;
+  return "";
+}
+
+// This process's network namespace as the registry names it.
+std::string NetworkNamespacePart() {
+  struct stat st {};
+  EXPECT_EQ(::stat("/proc/self/ns/net", &st), 0);
+  return "net" + std::to_string(st.st_ino);
+}
+
 class InstanceRegistry : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,10 +171,11 @@ class InstanceRegistry : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(base_); }
 
-  size_t Files() const {
-    if (!fs::exists(directory_)) return 0;
-    return static_cast<size_t>(std::distance(fs::directory_iterator(directory_), {}));
-  }
+  // The names in the registry's directory, sorted.
+  std::vector<std::string> Names() const { return NamesIn(directory_); }
+
+  // The socket a process listens on in the directory, or "".
+  std::string SocketOf(pid_t pid) const { return SocketIn(directory_, pid); }
 
   std::string base_;
   std::string directory_;
@@ -167,28 +200,167 @@ TEST_F(InstanceRegistry, NoPeerAndNoDescriptorBeforeAnythingIsPublished) {
   EXPECT_EQ(fresh.Hear(), 'y');
 }
 
-TEST_F(InstanceRegistry, ANormalEndUnpublishesAndACrashLeavesNothingThatCounts) {
+// However a holder ends, the next start holds the class: a normal end and
+// an ending signal's handler take the claim away, and what a crash or
+// SIGKILL leaves is removed by the next holder.
+TEST_F(InstanceRegistry, HoweverAHolderEndsTheNextStartHoldsTheClass) {
+  enum class End { kNormal, kSignalHandler, kAbort, kSigkill };
   struct Case {
     const char* name;
-    bool crash;
+    End end;
+    bool leavesFiles;
   };
-  for (Case c : {Case{"normal end", false}, Case{"crash", true}}) {
+  const std::string prefix = "PELMORA." + NetworkNamespacePart() + ".";
+  for (Case c : {Case{"normal end", End::kNormal, false}, Case{"ending signal", End::kSignalHandler, false},
+                 Case{"crash", End::kAbort, true}, Case{"SIGKILL", End::kSigkill, true}}) {
     SCOPED_TRACE(c.name);
     Child gone([&](Child& self) {
-      reg::Publish(u"PELMORA");
-      self.Tell('p');
+      if (c.end == End::kSignalHandler) {
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+          reg::WithdrawFromSignal();
+          ::_exit(1);
+        };
+        ::sigaction(SIGTERM, &action, nullptr);
+      }
+      self.TellNumber(reg::FindPeer(u"PELMORA"));
       self.Receive();
-      if (c.crash) ::abort();
-      std::exit(0);
+      if (c.end == End::kAbort) ::abort();
+      if (c.end == End::kNormal) std::exit(0);
     });
-    ASSERT_EQ(gone.Hear(), 'p');
-    ASSERT_EQ(Files(), 1u);
+    ASSERT_EQ(gone.HearNumber(), 0) << "the first start holds the class";
+    EXPECT_EQ(Names(), (std::vector<std::string>{prefix + std::to_string(gone.pid()), prefix + "lock"}));
+    if (c.end == End::kSigkill) {
+      ASSERT_EQ(::kill(gone.pid(), SIGKILL), 0);
+    }
+    if (c.end == End::kSignalHandler) {
+      ASSERT_EQ(::kill(gone.pid(), SIGTERM), 0);
+    }
     gone.Send('x');
     gone.Wait();
+    EXPECT_EQ(!Names().empty(), c.leavesFiles);
 
-    EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
-    EXPECT_EQ(Files(), 0u) << "the stale socket is removed";
+    Child next([](Child& self) {
+      self.TellNumber(reg::FindPeer(u"PELMORA"));
+      self.Receive();
+    });
+    EXPECT_EQ(next.HearNumber(), 0) << "the next start holds the class";
+    EXPECT_EQ(Names(), (std::vector<std::string>{prefix + std::to_string(next.pid()), prefix + "lock"}))
+        << "what the earlier holder left is gone";
   }
+}
+
+// Many starts at the same moment, round after round, while the holder of
+// the round before lives on, has just ended, or was killed: exactly one
+// start holds the class (none, when all of them met the ending holder
+// still alive), and every other names the holder it met.
+TEST_F(InstanceRegistry, ManyStartsAtOnceLeaveOneHolder) {
+  constexpr int kStarts = 20;
+  constexpr int kRounds = 12;
+  enum class Before { kLives, kEndsMeanwhile, kKilled };
+  std::unique_ptr<Child> holder;
+  for (int round = 0; round < kRounds; ++round) {
+    const Before before = static_cast<Before>(round % 3);
+    SCOPED_TRACE("round " + std::to_string(round) + ", the earlier holder " +
+                 (!holder                          ? "none"
+                  : before == Before::kLives        ? "lives"
+                  : before == Before::kEndsMeanwhile ? "ends meanwhile"
+                                                     : "was killed"));
+    if (holder && before == Before::kKilled) {
+      ::kill(holder->pid(), SIGKILL);
+      holder->Wait();
+      holder.reset();
+    }
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<std::unique_ptr<Child>> starts;
+    for (int i = 0; i < kStarts; ++i)
+      starts.push_back(std::make_unique<Child>([&](Child& self) {
+        ::close(go[1]);
+        self.Tell('r');
+        Readable(go[0], kPatienceMs);  // all wake when the last write end closes
+        self.TellNumber(reg::FindPeer(u"PELMORA"));
+        if (self.Receive() == 'e') std::exit(0);
+      }));
+    for (auto& start : starts) ASSERT_EQ(start->Hear(), 'r');
+    if (holder && before == Before::kEndsMeanwhile) holder->Send('e');
+    ::close(go[1]);
+    ::close(go[0]);
+
+    std::vector<pid_t> claimed;
+    std::vector<int> met;
+    for (auto& start : starts) {
+      int found = start->HearNumber();
+      if (found == 0)
+        claimed.push_back(start->pid());
+      else
+        met.push_back(found);
+    }
+    const pid_t earlier = holder ? holder->pid() : 0;
+    if (!holder) {
+      ASSERT_EQ(claimed.size(), 1u);
+      for (int m : met) EXPECT_EQ(m, claimed.front());
+    } else if (before == Before::kLives) {
+      EXPECT_TRUE(claimed.empty()) << "the living holder keeps the class";
+      for (int m : met) EXPECT_EQ(m, earlier);
+    } else {
+      EXPECT_LE(claimed.size(), 1u);
+      for (int m : met) EXPECT_TRUE(m == earlier || (!claimed.empty() && m == claimed.front())) << m;
+    }
+    if (holder && before == Before::kEndsMeanwhile) {
+      holder->Wait();
+      holder.reset();
+    }
+    // The round's new holder, if any, lives on into the next round.
+    for (auto& start : starts) {
+      if (!holder && !claimed.empty() && start->pid() == claimed.front()) {
+        holder = std::move(start);
+        continue;
+      }
+      start->Send('x');
+      start->Wait();
+    }
+    if (!holder) {
+      // All met the ending holder: the next start holds the class.
+      holder = std::make_unique<Child>([](Child& self) {
+        self.TellNumber(reg::FindPeer(u"PELMORA"));
+        if (self.Receive() == 'e') std::exit(0);
+      });
+      ASSERT_EQ(holder->HearNumber(), 0);
+    }
+  }
+}
+
+// One instance per network namespace: a start in another namespace holds
+// the class there, and starts in one namespace meet the one holder there.
+TEST_F(InstanceRegistry, OneHolderPerNetworkNamespace) {
+  ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
+  auto startIn = [](std::function<bool()> enter) {
+    return std::make_unique<Child>([enter](Child& self) {
+      if (!enter()) {
+        self.TellNumber(-1);
+        return;
+      }
+      self.TellNumber(reg::FindPeer(u"PELMORA"));
+      self.Receive();
+    });
+  };
+  auto newNamespace = [] { return ::unshare(CLONE_NEWNET) == 0; };
+  auto here = [] { return true; };
+  auto first = startIn(newNamespace);
+  ASSERT_EQ(first->HearNumber(), 0) << "holds the class in its own namespace";
+  auto host = startIn(here);
+  EXPECT_EQ(host->HearNumber(), 0) << "holds the class in the test's namespace";
+  const std::string firstNamespace = "/proc/" + std::to_string(first->pid()) + "/ns/net";
+  auto beside = startIn([firstNamespace] {
+    int ns = ::open(firstNamespace.c_str(), O_RDONLY | O_CLOEXEC);
+    return ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
+  });
+  EXPECT_EQ(beside->HearNumber(), first->pid()) << "meets the holder of the namespace it joined";
+  auto again = startIn(here);
+  EXPECT_EQ(again->HearNumber(), host->pid());
+  auto third = startIn(newNamespace);
+  EXPECT_EQ(third->HearNumber(), 0);
 }
 
 TEST_F(InstanceRegistry, AForkedChildThatEndsLeavesItsParentPublished) {
@@ -214,18 +386,23 @@ TEST_F(InstanceRegistry, APeerThatNeverAnswersIsNotBroughtForward) {
   EXPECT_FALSE(reg::BringForward(stuck.pid()));
 }
 
-// A socket listened on by another user, in this user's directory (only a
+// A claim held by another user, in this user's directory (only a
 // privileged process could put it there): never taken for a peer, and not
 // removed either, since it is live.
-TEST_F(InstanceRegistry, AnotherUsersSocketIsNoPeer) {
+TEST_F(InstanceRegistry, AnotherUsersClaimIsNoPeer) {
   ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
   ASSERT_EQ(::mkdir(directory_.c_str(), 0700), 0);
+  const std::string prefix = directory_ + "/PELMORA." + NetworkNamespacePart() + ".";
   Child foreign([&](Child& self) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::string path = directory_ + "/PELMORA." + std::to_string(::getpid());
+    std::string path = prefix + std::to_string(::getpid());
     std::strcpy(address.sun_path, path.c_str());
+    int lock = ::open((prefix + "lock").c_str(), O_RDWR | O_CREAT, 0600);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    if (lock < 0 || ::fcntl(lock, F_SETLK, &whole) != 0) return;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
     if (::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0) return;
     if (::listen(fd, 8) != 0) return;  // the kernel records the listener's user here
@@ -235,7 +412,8 @@ TEST_F(InstanceRegistry, AnotherUsersSocketIsNoPeer) {
   ASSERT_EQ(foreign.Hear(), 'p');
   EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
   EXPECT_FALSE(reg::BringForward(foreign.pid()));
-  EXPECT_TRUE(fs::exists(directory_ + "/PELMORA." + std::to_string(foreign.pid())));
+  EXPECT_TRUE(fs::exists(prefix + std::to_string(foreign.pid())));
+  EXPECT_TRUE(fs::exists(prefix + "lock"));
 }
 
 // Another user's process that reaches the socket (here through a path
@@ -244,7 +422,7 @@ TEST_F(InstanceRegistry, AnotherUsersRequestIsRefused) {
   ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
   Child peer(ServingInstance);
   ASSERT_EQ(peer.Hear(), 'p');
-  std::string path = directory_ + "/PELMORA." + std::to_string(peer.pid());
+  std::string path = SocketOf(peer.pid());
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
 
   Child foreign([&](Child& self) {
@@ -413,7 +591,7 @@ TEST_F(InstanceRegistry, FallsBackToTmpWhereTheRunTimeDirectoryIsUnusable) {
       });
       ASSERT_EQ(instance.Hear(), 'p');
       EXPECT_EQ(reg::FindPeer(u"PELMORA"), instance.pid()) << "a second start finds the first";
-      EXPECT_TRUE(fs::exists(c.registry + "/PELMORA." + std::to_string(instance.pid())));
+      EXPECT_NE(SocketIn(c.registry, instance.pid()), "");
     }
   }
   if (original)
