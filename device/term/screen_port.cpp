@@ -28,7 +28,8 @@ bool Readable(int fd) {
 // nothing more can be read, and polling it would spin.
 bool g_hungUp = false;
 
-// Sleeps until the keyboard, a signal or another instance has something.
+// Sleeps until the keyboard, a resize or another instance has something
+// (an ending signal ends the process from its handler).
 void Sleep() {
   pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
                   {term::signals::WakeDescriptor(), POLLIN, 0},
@@ -50,10 +51,10 @@ InputEvent WaitInput() {
   term::Painter* painter = session ? session->painter() : nullptr;
   if (!painter) return Stop{};
   for (;;) {
-    // The wake descriptor is emptied before the flags are read: a signal
+    // The wake descriptor is emptied before the flag is read: a resize
     // that comes after leaves it readable, so Sleep cannot miss it.
     const bool resized = term::signals::TakeResize();
-    if (term::signals::StopRequested() || g_hungUp) return Stop{};
+    if (g_hungUp) return Stop{};
     if (resized) {
       session->Resize();
       return Redraw{};

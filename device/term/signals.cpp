@@ -10,47 +10,59 @@
 #include <cstring>
 #include <memory>
 
+#include "device/core/child_groups.h"
+#include "device/core/instance_registry.h"
+
 namespace dev::term::signals {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+// How long an end by signal gives its children to go after SIGTERM before
+// SIGKILL: the whole end stays well within 100 ms.
+constexpr int kChildGraceMs = 40;
 
 // What the handlers touch: plain data, set up before they are installed.
 int g_wake[2] = {-1, -1};
-volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_owner = 0;  // the process the handlers end
 
-struct CrashRestore {
+struct TerminalRestore {
   char bytes[1024];
   size_t length = 0;
   termios modes{};
+  // A descriptor of the terminal of its own that never blocks, so that a
+  // terminal that takes no output cannot hold up the end.
+  int output = -1;
   std::atomic<bool> armed{false};
 };
-CrashRestore g_crash;
+TerminalRestore g_restore;
 
-void Wake() {
+void RestoreTerminal() {
+  if (!g_restore.armed.exchange(false)) return;
+  [[maybe_unused]] ssize_t ignored = ::write(g_restore.output, g_restore.bytes, g_restore.length);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+}
+
+void OnEnd(int) {
+  if (::getpid() == g_owner) {
+    core::child_groups::EndAllFromSignal(kChildGraceMs);
+    core::instances::WithdrawFromSignal();
+    RestoreTerminal();
+  }
+  ::_exit(1);
+}
+
+void OnResize(int) {
   int saved = errno;
+  g_resize = 1;
   char byte = 1;
   [[maybe_unused]] ssize_t ignored = ::write(g_wake[1], &byte, 1);  // a full pipe wakes already
   errno = saved;
 }
 
-void OnStop(int) {
-  g_stop = 1;
-  Wake();
-}
-
-void OnResize(int) {
-  g_resize = 1;
-  Wake();
-}
-
 void OnCrash(int signal) {
-  if (g_crash.armed.exchange(false)) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, g_crash.bytes, g_crash.length);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_crash.modes);
-  }
+  RestoreTerminal();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -59,7 +71,9 @@ void Handle(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
+  // One end at a time: a second ending signal waits for the first's end.
   sigemptyset(&action.sa_mask);
+  for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
   ::sigaction(signal, &action, nullptr);
 }
 
@@ -78,15 +92,14 @@ void UseAlternateStack() {
 
 }  // namespace
 
-void InstallStopAndResize() {
+void InstallEndAndResize() {
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  for (int s : kStopSignals) Handle(s, OnStop, SA_RESTART);
+  g_owner = ::getpid();
+  for (int s : kEndSignals) Handle(s, OnEnd, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
 }
 
 int WakeDescriptor() { return g_wake[0]; }
-
-bool StopRequested() { return g_stop != 0; }
 
 bool TakeResize() {
   char drain[64];
@@ -97,16 +110,20 @@ bool TakeResize() {
   return resized;
 }
 
-void InstallCrashRestore(std::string_view restoreBytes, const termios& modes) {
-  g_crash.armed = false;
-  g_crash.length = std::min(restoreBytes.size(), sizeof g_crash.bytes);
-  std::memcpy(g_crash.bytes, restoreBytes.data(), g_crash.length);
-  g_crash.modes = modes;
-  g_crash.armed = true;
+void ArmTerminalRestore(std::string_view restoreBytes, const termios& modes) {
+  g_restore.armed = false;
+  g_restore.length = std::min(restoreBytes.size(), sizeof g_restore.bytes);
+  std::memcpy(g_restore.bytes, restoreBytes.data(), g_restore.length);
+  g_restore.modes = modes;
+  if (g_restore.output < 0) {
+    g_restore.output = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (g_restore.output < 0) g_restore.output = STDOUT_FILENO;
+  }
+  g_restore.armed = true;
   UseAlternateStack();
   for (int s : kCrashSignals) Handle(s, OnCrash, SA_ONSTACK | SA_RESETHAND);
 }
 
-void ClearCrashRestore() { g_crash.armed = false; }
+void DisarmTerminalRestore() { g_restore.armed = false; }
 
 }  // namespace dev::term::signals

@@ -38,10 +38,12 @@ std::string Capability(const char* name) {
   return out;
 }
 
-// What undoes the session on a terminal when the process dies of a crash:
-// normal colours, the cursor, the keypad, the mouse and the main screen.
-std::string CrashRestoreBytes(bool mouseOn) {
-  std::string bytes = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
+// What undoes the session on a terminal when the process ends by a signal
+// or a crash: a CAN first, which cancels an escape sequence the end may
+// have cut short, then normal colours, the cursor, the keypad, the mouse
+// and the main screen.
+std::string RestoreBytes(bool mouseOn) {
+  std::string bytes = "\x18" + Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
   if (mouseOn) bytes += "\033[?1000l\033[?1002l\033[?1003l\033[?1006l";
   return bytes + Capability("rmcup");
 }
@@ -67,6 +69,7 @@ std::vector<ExtendedKey> FindExtendedKeys() {
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
+  signals::InstallEndAndResize();
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     why = "standard input and output must be a terminal";
     return nullptr;
@@ -86,7 +89,6 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
     why = named + " cannot move its cursor";
     return nullptr;
   }
-  signals::InstallStopAndResize();
   std::unique_ptr<TerminalSession> session(new TerminalSession());
   g_current = session.get();
   return session;
@@ -97,7 +99,7 @@ TerminalSession::~TerminalSession() {
     if (askedForSgrMouse_) putp(kSgrMouseOff);
     curs_set(1);
     endwin();
-    signals::ClearCrashRestore();
+    signals::DisarmTerminalRestore();
     delscreen(screen_);
   }
   g_current = nullptr;
@@ -144,7 +146,7 @@ bool TerminalSession::Open() {
   askedForSgrMouse_ = mouseOn && Capability("kmous") == "\033[<" && Capability("XM").empty();
   if (askedForSgrMouse_) putp(kSgrMouseOn);
   extendedKeys_ = FindExtendedKeys();
-  signals::InstallCrashRestore(CrashRestoreBytes(mouseOn), saved_);
+  signals::ArmTerminalRestore(RestoreBytes(mouseOn), saved_);
   painter_.emplace(palette);
   return true;
 }

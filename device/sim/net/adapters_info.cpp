@@ -42,6 +42,7 @@ void WriteAdapter(IP_ADAPTER_INFO& r, const Adapter& a, SpareLinks& spare) {
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen) {
   using namespace dev::sim;
   Network& net = TheNetwork();
+  if (net.onAdaptersInfo) net.onAdaptersInfo(net);
   const std::vector<Adapter>& adapters = net.adapters;
   ULONG needed = BytesNeeded(adapters);
   std::optional<DWORD> none = adapters.empty() ? std::optional<DWORD>(ERROR_NO_DATA) : std::nullopt;

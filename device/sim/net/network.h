@@ -116,6 +116,10 @@ class Network {
   // A name the map does not hold leaves the caller's index as it was.
   std::optional<std::map<std::u16string, ULONG>> adapterIndexByName;
 
+  // Run on every GetAdaptersInfo before it answers (e.g. to hold up the
+  // panel's first fill).
+  std::function<void(Network&)> onAdaptersInfo;
+
   DWORD renewResult = NO_ERROR;
   DWORD releaseResult = NO_ERROR;
   // Run on every IpRenewAddress / IpReleaseAddress with the entry's index,
