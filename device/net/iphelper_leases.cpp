@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
+#include "device/core/busy.h"
+#include "device/core/wait.h"
 #include "device/net/adapters.h"
 #include "device/net/client_command.h"
 #include "platform/iphelper.h"
@@ -30,11 +31,14 @@ void AwaitOutcome(uint32_t index, const dev::net::Lease& before, bool release) {
   while (std::chrono::steady_clock::now() < deadline) {
     const auto now = LeaseOf(index);
     if (release ? !now : now && now->obtained > before.obtained) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    dev::core::PauseUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
   }
 }
 
 DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, bool release) {
+  // Commands and the wait for their outcome can take seconds: one busy
+  // call, so the screen shows it from the first moment to the last.
+  dev::core::busy::Call busy;
   if (adapterInfo == nullptr) return ERROR_INVALID_PARAMETER;
   // Only an administrator may change a lease.
   if (geteuid() != 0) return ERROR_ACCESS_DENIED;

@@ -1,8 +1,9 @@
 // Composing the frame: desktop, top-level windows bottom to top (each with
-// its controls in creation order), the title bar, the menu bar with its
-// open menu, and an open popup above all.
+// its controls in creation order), the title bar with the busy mark, the
+// menu bar with its open menu, and an open popup above all.
 #include "device/winsys/frame.h"
 
+#include "device/winsys/busy_mark.h"
 #include "device/winsys/classes.h"
 #include "device/winsys/menu_bar.h"
 #include "device/winsys/popup.h"
@@ -42,6 +43,7 @@ Canvas ComposeFrame() {
     if (Window* w = FindWindowRecord(h); w && w->Visible() && !w->windowClass->drawnByShell)
       PaintTree(*w, canvas);
   PaintTitleBar(canvas);
+  PaintBusyMark(canvas);
   PaintMenuBar(canvas);
   if (const Popup* p = CurrentPopup()) p->paint(p->owner, canvas, p->rect);
   return canvas;

@@ -83,8 +83,11 @@ const Wait kWaits[] = {
      [](PtyPelmora&, const fs::path& p) { return Eventually([&] { return HasReader(p); }); }},
     {"in Renew, running a child command", {"--renew-runs", "PATH"}, "\t\t\r",
      [](PtyPelmora&, const fs::path& p) { return Eventually([&] { return !Contents(p).empty(); }); }, true},
+    // The busy mark reaches the terminal while the wait goes on.
     {"in Renew, waiting for the renewed lease", {"--renew-waits", "PATH"}, "\t\t\r",
-     [](PtyPelmora&, const fs::path& p) { return Eventually([&] { return fs::exists(p); }); }},
+     [](PtyPelmora& pelmora, const fs::path& p) {
+       return Eventually([&] { return fs::exists(p); }) && pelmora.WaitForText("Please wait...");
+     }},
     {"in the statistics dialog", {}, "\t\t\t\t\r",
      [](PtyPelmora& pelmora, const fs::path&) { return pelmora.WaitForText("Host Info"); }},
 };
