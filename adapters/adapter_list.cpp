@@ -43,8 +43,19 @@ static void ShowQueryFailure(HWND panel, AdapterQueryStep step, DWORD result) {
   }
 }
 
+// A table with an empty slot for each record of the chain, or FALSE when
+// it cannot be had.
+static BOOL MakeNameTable(PIP_ADAPTER_INFO chain) {
+  int count = 0;
+  for (PIP_ADAPTER_INFO adapter = chain; adapter != nullptr; adapter = adapter->Next) count++;
+  AdapterNameTable = (char**)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (size_t)count * sizeof(char*));
+  if (AdapterNameTable == nullptr) return FALSE;
+  AdapterNameSlots = count;
+  return TRUE;
+}
+
 void FillAdapterList(HWND panel) {
-  for (int slot = 0; slot < ADAPTER_SLOTS; slot++) AdapterNameTable[slot] = nullptr;
+  ReleaseAdapterNames();
 
   AdapterQueryStep step;
   DWORD result;
@@ -53,11 +64,15 @@ void FillAdapterList(HWND panel) {
     ShowQueryFailure(panel, step, result);
     return;
   }
+  if (!MakeNameTable(chain)) {
+    LocalFree(chain);
+    ShowFailureMessage(panel, u"Memory allocation error\n", 0);
+    return;
+  }
 
   WCHAR text[TEXT_UNITS];
   int slot = 0;
-  for (PIP_ADAPTER_INFO adapter = chain; adapter != nullptr && slot < ADAPTER_SLOTS;
-       adapter = adapter->Next) {
+  for (PIP_ADAPTER_INFO adapter = chain; adapter != nullptr; adapter = adapter->Next) {
     // Without its name an adapter cannot be listed, and neither can any
     // after it: list positions and slots must stay in step.
     char* name = CopyAdapterName(adapter->AdapterName, sizeof(adapter->AdapterName));

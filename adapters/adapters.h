@@ -6,16 +6,17 @@
 
 #include "platform/core.h"
 
-// A host with containers has dozens of adapters; the list holds this many.
-#define ADAPTER_SLOTS 256
-
 // Units of the working text buffers: a text of 254 characters and the two
 // zero units that WidenText puts behind it.
 #define TEXT_UNITS 256
 
 // Slot i owns a heap copy of the name of the adapter at list position i, or
-// is null. Filled slots are contiguous from slot 0.
-extern char* AdapterNameTable[ADAPTER_SLOTS];
+// is null. The table has a slot for every adapter the platform listed when
+// the list was filled (AdapterNameSlots of them, from the heap); filled
+// slots are contiguous from slot 0. Null, with no slots, before the list is
+// filled and after the names are released.
+extern char** AdapterNameTable;
+extern int AdapterNameSlots;
 
 // The platform name in slot index, or null for an index with no name.
 const char* AdapterNameAt(int index);

@@ -2,7 +2,8 @@
 // Up/Down change it, Enter, F4, Alt+Down or a tap open the list below the box
 // (or above it when there is more room there), where the arrows move, Enter or
 // a tap picks, Home/End and the page keys go to the ends or a page on, the
-// wheel scrolls it, and Esc closes. A typed letter goes to the next entry
+// wheel scrolls it, and Esc closes. Letters typed in quick succession go to
+// the first entry that starts with them, a single one to the next entry
 // that starts with it, open or closed. The parent hears of every change of
 // selection, opening, closing and focus change through WM_COMMAND.
 #include <algorithm>
@@ -23,7 +24,12 @@ struct ComboState {
   bool dropped = false;
   int highlighted = 0;
   int top = 0;  // first entry shown in the open list
+  std::u16string typed;  // the letters typed in quick succession
+  DWORD typedAt = 0;     // when the last of them came (tick count)
 };
+
+// Letters further apart than this start a new word.
+constexpr DWORD kTypingPause = 1000;
 
 ComboState* StateOf(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
@@ -117,56 +123,76 @@ void ScrollList(HWND hwnd, int lines) {
   s->top = std::clamp(s->top + lines, 0, last);
 }
 
-void OnKey(HWND hwnd, WPARAM key) {
+// The closed list's choice moved to index, kept inside the list.
+void SelectWithin(HWND hwnd, int index) {
   ComboState* s = StateOf(hwnd);
-  if (!s) return;
-  int last = static_cast<int>(s->items.size()) - 1;
-  if (s->dropped) {
-    switch (key) {
-      case VK_UP: return MoveHighlight(hwnd, -1);
-      case VK_DOWN: return MoveHighlight(hwnd, 1);
-      case VK_PRIOR: return MoveHighlight(hwnd, -OpenRows(*s));
-      case VK_NEXT: return MoveHighlight(hwnd, OpenRows(*s));
-      case VK_HOME: return MoveHighlight(hwnd, -kFar);
-      case VK_END: return MoveHighlight(hwnd, kFar);
-      case VK_RETURN: return Close(hwnd, true);
-      case VK_ESCAPE:
-      case VK_F4: return Close(hwnd, false);
-      default: return;
-    }
-  }
+  if (!s || s->items.empty()) return;
+  Select(hwnd, std::clamp(index, 0, static_cast<int>(s->items.size()) - 1));
+}
+
+void OnOpenListKey(HWND hwnd, const ComboState& s, WPARAM key) {
   switch (key) {
-    case VK_RETURN:
-    case VK_F4: return Open(hwnd);
-    case VK_UP:
-      if (last >= 0) Select(hwnd, std::max(0, s->selected - 1));
-      return;
-    case VK_DOWN:
-      if (last >= 0) Select(hwnd, std::min(last, s->selected + 1));
-      return;
-    case VK_HOME:
-      if (last >= 0) Select(hwnd, 0);
-      return;
-    case VK_END:
-      if (last >= 0) Select(hwnd, last);
-      return;
+    case VK_UP: return MoveHighlight(hwnd, -1);
+    case VK_DOWN: return MoveHighlight(hwnd, 1);
+    case VK_PRIOR: return MoveHighlight(hwnd, -OpenRows(s));
+    case VK_NEXT: return MoveHighlight(hwnd, OpenRows(s));
+    case VK_HOME: return MoveHighlight(hwnd, -kFar);
+    case VK_END: return MoveHighlight(hwnd, kFar);
+    case VK_RETURN: return Close(hwnd, true);
+    case VK_ESCAPE:
+    case VK_F4: return Close(hwnd, false);
     default: return;
   }
 }
 
+void OnClosedListKey(HWND hwnd, const ComboState& s, WPARAM key) {
+  switch (key) {
+    case VK_RETURN:
+    case VK_F4: return Open(hwnd);
+    case VK_UP: return SelectWithin(hwnd, s.selected - 1);
+    case VK_DOWN: return SelectWithin(hwnd, s.selected + 1);
+    case VK_HOME: return SelectWithin(hwnd, 0);
+    case VK_END: return SelectWithin(hwnd, kFar);
+    default: return;
+  }
+}
+
+void OnKey(HWND hwnd, WPARAM key) {
+  ComboState* s = StateOf(hwnd);
+  if (!s) return;
+  if (s->dropped) return OnOpenListKey(hwnd, *s, key);
+  OnClosedListKey(hwnd, *s, key);
+}
+
+// The first entry from start on, round the end, that begins with prefix
+// (letter case aside); -1 for none.
+int FindPrefix(const ComboState& s, std::u16string_view prefix, int start) {
+  const int count = static_cast<int>(s.items.size());
+  for (int step = 0; step < count; ++step) {
+    const int i = (std::max(start, 0) + step) % count;
+    const std::u16string_view item = s.items[static_cast<size_t>(i)];
+    if (item.size() >= prefix.size() && SameName(item.substr(0, prefix.size()), prefix)) return i;
+  }
+  return -1;
+}
+
+// Letters typed in quick succession spell the start of an entry: the list
+// goes to the first entry that starts with them. One letter, or the same
+// letter again, steps on to the next entry that starts with it.
 void OnCharacter(HWND hwnd, WPARAM typed) {
   ComboState* s = StateOf(hwnd);
   if (!s || typed <= u' ' || typed > 0xFFFF) return;
-  auto letter = static_cast<char16_t>(typed);
-  int count = static_cast<int>(s->items.size());
-  int from = s->dropped ? s->highlighted : s->selected;
-  for (int step = 1; step <= count; ++step) {
-    int i = (std::max(from, -1) + step) % count;
-    std::u16string_view item = s->items[static_cast<size_t>(i)];
-    if (!SameName(item.substr(0, 1), std::u16string_view(&letter, 1))) continue;
-    if (!s->dropped) return Select(hwnd, i);
-    return MoveHighlight(hwnd, i - s->highlighted);
-  }
+  const DWORD now = GetTickCount();
+  if (now - s->typedAt > kTypingPause) s->typed.clear();
+  s->typedAt = now;
+  s->typed.push_back(static_cast<char16_t>(typed));
+  const std::u16string_view word = s->typed;
+  const bool oneLetter = word.find_first_not_of(word[0]) == std::u16string_view::npos;
+  const int from = s->dropped ? s->highlighted : s->selected;
+  const int found = oneLetter ? FindPrefix(*s, word.substr(0, 1), from + 1) : FindPrefix(*s, word, 0);
+  if (found < 0) return;
+  if (!s->dropped) return Select(hwnd, found);
+  MoveHighlight(hwnd, found - s->highlighted);
 }
 
 void OnSysKey(HWND hwnd, WPARAM key) {
@@ -187,10 +213,52 @@ void OnListTap(HWND hwnd, int row) {
   Close(hwnd, true);
 }
 
+void OnBoxTap(HWND hwnd) {
+  SetFocus(hwnd);
+  if (ComboState* s = StateOf(hwnd); s && s->dropped)
+    Close(hwnd, false);
+  else
+    Open(hwnd);
+}
+
+void OnKillFocus(HWND hwnd) {
+  Close(hwnd, false);
+  NotifyParent(hwnd, CBN_KILLFOCUS);
+}
+
 // The dialog manager's key at hand is Enter (lParam: the MSG, or null).
 bool IsEnter(LPARAM msg) {
   const auto* m = reinterpret_cast<const MSG*>(msg);
   return m && m->message == WM_KEYDOWN && m->wParam == VK_RETURN;
+}
+
+// Enter is the list's own, open or closed; an open list takes every key.
+LRESULT DialogCode(const ComboState& s, LPARAM msg) {
+  return kWantArrows | (s.dropped || IsEnter(msg) ? kWantAllKeys : 0);
+}
+
+// A new entry goes last, or in its place by letters for a sorted list.
+LRESULT AddString(HWND hwnd, ComboState& s, LPARAM lParam) {
+  auto* text = reinterpret_cast<LPCWSTR>(lParam);
+  if (!text) return CB_ERR;
+  std::u16string item(text);
+  auto at = s.items.end();
+  if (FindWindowRecord(hwnd)->style & CBS_SORT)
+    at = std::upper_bound(s.items.begin(), s.items.end(), item,
+                          [](const std::u16string& a, const std::u16string& b) { return LessIgnoringCase(a, b); });
+  auto index = at - s.items.begin();
+  s.items.insert(at, std::move(item));
+  if (s.selected >= index) ++s.selected;
+  return static_cast<LRESULT>(index);
+}
+
+LRESULT SetSelection(ComboState& s, WPARAM index) {
+  if (index >= s.items.size()) {
+    s.selected = -1;
+    return CB_ERR;
+  }
+  s.selected = static_cast<int>(index);
+  return s.selected;
 }
 
 LRESULT CopyItem(const ComboState& s, WPARAM index, LPARAM out) {
@@ -203,64 +271,41 @@ LRESULT CopyItem(const ComboState& s, WPARAM index, LPARAM out) {
   return static_cast<LRESULT>(item.size());
 }
 
+LRESULT ResetContent(HWND hwnd) {
+  Close(hwnd, false);
+  if (ComboState* now = StateOf(hwnd)) *now = ComboState{};
+  return 0;
+}
+
+LRESULT ShowDropDown(HWND hwnd, WPARAM show) {
+  if (show)
+    Open(hwnd);
+  else
+    Close(hwnd, false);
+  return TRUE;
+}
+
 LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case CB_ADDSTRING: {
-      auto* text = reinterpret_cast<LPCWSTR>(lParam);
-      if (!text) return CB_ERR;
-      std::u16string item(text);
-      auto at = s.items.end();
-      if (FindWindowRecord(hwnd)->style & CBS_SORT)
-        at = std::upper_bound(
-            s.items.begin(), s.items.end(), item,
-            [](const std::u16string& a, const std::u16string& b) { return LessIgnoringCase(a, b); });
-      auto index = at - s.items.begin();
-      s.items.insert(at, std::move(item));
-      if (s.selected >= index) ++s.selected;
-      return static_cast<LRESULT>(index);
-    }
+    case CB_ADDSTRING: return AddString(hwnd, s, lParam);
     case CB_GETCOUNT: return static_cast<LRESULT>(s.items.size());
     case CB_GETCURSEL: return s.selected;
-    case CB_SETCURSEL:
-      if (wParam >= s.items.size()) {
-        s.selected = -1;
-        return CB_ERR;
-      }
-      s.selected = static_cast<int>(wParam);
-      return s.selected;
+    case CB_SETCURSEL: return SetSelection(s, wParam);
     case CB_GETLBTEXT: return CopyItem(s, wParam, lParam);
     case CB_GETLBTEXTLEN: return CopyItem(s, wParam, 0);
-    case CB_RESETCONTENT:
-      Close(hwnd, false);
-      if (ComboState* now = StateOf(hwnd)) *now = ComboState{};
-      return 0;
-    case CB_SHOWDROPDOWN:
-      if (wParam)
-        Open(hwnd);
-      else
-        Close(hwnd, false);
-      return TRUE;
+    case CB_RESETCONTENT: return ResetContent(hwnd);
+    case CB_SHOWDROPDOWN: return ShowDropDown(hwnd, wParam);
     case CB_GETDROPPEDSTATE: return s.dropped ? TRUE : FALSE;
-    // Enter is the list's own, open or closed; an open list takes every key.
-    case WM_GETDLGCODE: return kWantArrows | (s.dropped || IsEnter(lParam) ? kWantAllKeys : 0);
+    case WM_GETDLGCODE: return DialogCode(s, lParam);
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
     case WM_SYSKEYDOWN: OnSysKey(hwnd, wParam); return 0;
     case WM_CHAR: OnCharacter(hwnd, wParam); return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      if (ComboState* now = StateOf(hwnd); now && now->dropped)
-        Close(hwnd, false);
-      else
-        Open(hwnd);
-      return 0;
+    case WM_LBUTTONDOWN: OnBoxTap(hwnd); return 0;
     case kPopupTap: OnListTap(hwnd, static_cast<int>(wParam)); return 0;
     case WM_MOUSEWHEEL: ScrollList(hwnd, -static_cast<short>(HIWORD(wParam)) / 120); return 0;
     case kCancelMode: Close(hwnd, false); return 0;
     case WM_SETFOCUS: NotifyParent(hwnd, CBN_SETFOCUS); return 0;
-    case WM_KILLFOCUS:
-      Close(hwnd, false);
-      NotifyParent(hwnd, CBN_KILLFOCUS);
-      return 0;
+    case WM_KILLFOCUS: OnKillFocus(hwnd); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

@@ -42,7 +42,8 @@ class PanelDirect : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseAdapterNames();
-    EXPECT_EQ(AdapterNameTable[0], nullptr);
+    EXPECT_EQ(AdapterNameTable, nullptr);
+    EXPECT_EQ(AdapterNameSlots, 0);
     EXPECT_EQ(heap::LiveBlocks(), blocks_) << "every block released";
   }
   void Fill(std::vector<Adapter> adapters) {
@@ -104,10 +105,10 @@ TEST_F(PanelDirect, DisplayTextsAndNamesInChainOrder) {
   ASSERT_EQ(ListCount(), (int)cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     EXPECT_EQ(ListEntry((int)i), cases[i].entry) << i;
-    ASSERT_NE(AdapterNameTable[i], nullptr);
-    EXPECT_EQ(std::string(AdapterNameTable[i]), cases[i].name) << "slot keeps the bytes unchanged";
+    ASSERT_NE(AdapterNameAt((int)i), nullptr);
+    EXPECT_EQ(std::string(AdapterNameAt((int)i)), cases[i].name) << "slot keeps the bytes unchanged";
   }
-  EXPECT_EQ(AdapterNameTable[cases.size()], nullptr);
+  EXPECT_EQ(AdapterNameAt((int)cases.size()), nullptr);
 }
 
 // Two adapters with one description: each entry reaches its own adapter.
@@ -123,19 +124,26 @@ TEST_F(PanelDirect, SameDescriptionsReachTheirOwnAdapters) {
   EXPECT_EQ(Field(IDC_IP_ADDRESS), "198.18.0.5");
 }
 
-// More adapters than the device's 25: list positions and slots stay in
-// step up to the table's 256 slots, and nothing past them is touched.
-TEST_F(PanelDirect, ManyAdaptersFillTheLargerTable) {
-  for (int total : {30, 300}) {
+// More adapters than the device's 25: the table grows with the platform's
+// count, list positions and slots stay in step to the last adapter, and an
+// index past it reaches nothing.
+TEST_F(PanelDirect, EveryAdapterIsListedWhateverTheirNumber) {
+  for (int total : {26, 300, 4096}) {
     std::vector<Adapter> adapters;
-    for (int i = 0; i < total; ++i) adapters.push_back(Named("veth" + std::to_string(i)));
+    for (int i = 0; i < total; ++i) {
+      adapters.push_back(Named("veth" + std::to_string(i)));
+      adapters.back().addresses = {{"198.18." + std::to_string(i / 256) + "." + std::to_string(i % 256), "255.255.255.255"}};
+    }
     Fill(adapters);
-    const int listed = total < ADAPTER_SLOTS ? total : ADAPTER_SLOTS;
-    EXPECT_EQ(ListCount(), listed);
-    EXPECT_EQ(Narrow(ListEntry(listed - 1)), "veth" + std::to_string(listed - 1));
-    EXPECT_EQ(std::string(AdapterNameTable[listed - 1]), "veth" + std::to_string(listed - 1));
-    ShowAdapterDetails(panel_, ADAPTER_SLOTS);
-    RenewOrReleaseLease(panel_, ADAPTER_SLOTS, FALSE);
+    EXPECT_EQ(ListCount(), total);
+    EXPECT_EQ(AdapterNameSlots, total);
+    EXPECT_EQ(Narrow(ListEntry(total - 1)), "veth" + std::to_string(total - 1));
+    EXPECT_EQ(std::string(AdapterNameAt(total - 1)), "veth" + std::to_string(total - 1));
+    ShowAdapterDetails(panel_, total - 1);
+    EXPECT_EQ(Field(IDC_IP_ADDRESS), adapters.back().addresses[0].address) << total;
+    TheNetwork().ClearCalls();
+    ShowAdapterDetails(panel_, total);
+    RenewOrReleaseLease(panel_, total, FALSE);
     EXPECT_TRUE(TheNetwork().Calls().empty());
     ReleaseAdapterNames();
     SendDlgItemMessage(panel_, IDC_ADAPTERS, CB_RESETCONTENT, 0, 0);
@@ -318,7 +326,7 @@ TEST_F(PanelDirect, ReleasingNamesTwiceIsHarmless) {
   ReleaseAdapterNames();
   Fill(test::ThreeAdapters());
   ReleaseAdapterNames();
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(AdapterNameTable[i], nullptr);
+  EXPECT_EQ(AdapterNameTable, nullptr);
   ReleaseAdapterNames();
   EXPECT_EQ(heap::LiveBlocks(), blocks_);
 }

@@ -143,7 +143,7 @@ TEST_F(Readout, EveryAdapterReadsAsThePanelShowsIt) {
       EXPECT_TRUE(onOneRow) << label << " " << value << " in\n" << seen[i].screen;
     }
   }
-  EXPECT_EQ(AdapterNameTable[0], nullptr) << "the names are released";
+  EXPECT_EQ(AdapterNameTable, nullptr) << "the names are released";
 }
 
 TEST_F(Readout, PrintTextLabelsEveryFieldAndSeparatesAdapters) {

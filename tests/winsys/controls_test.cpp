@@ -1,4 +1,5 @@
 // The controls through their messages, keys, taps and the wheel.
+#include "device/core/tick_hooks.h"
 #include "device/winsys/canvas.h"
 #include "device/winsys/winsys.h"
 #include "tests/winsys/recorder.h"
@@ -132,6 +133,49 @@ INSTANTIATE_TEST_SUITE_P(
                   [](auto& s) { s.Press(keys::F4).Press(keys::Char(U'c')).Press(keys::Enter); },
                   {kDrop, kClose, kSel},
                   2}));
+
+// Letters typed in quick succession spell the start of an entry, and the
+// list goes to the first that starts with them; after a pause a letter
+// starts a new word; one letter again steps to the next entry with it.
+TEST_F(WinsysTest, TypedLettersGoToTheFirstEntryThatStartsWithThem) {
+  HWND dlg = Dialog();
+  for (const char16_t* e : {u"bn0a", u"bn0b", u"bn1a", u"bn10a", u"bn10b", u"eth0", u"eth1"})
+    Send(dlg, CB_ADDSTRING, 0, e);
+  Send(dlg, CB_SETCURSEL, 4);
+  struct Step {
+    uint32_t tick;
+    char32_t letter;
+    int selection;
+  };
+  const Step steps[] = {
+      {1000, U'b', 0},  // the next entry with b, round the end
+      {1100, U'N', 0},  {1200, U'1', 2}, {1300, U'0', 3},
+      {3000, U'e', 5},  // after a pause: a new word
+      {3100, U'e', 6},  // the same letter again: the next entry with it
+      {3200, U'e', 5},  {5000, U'x', 5}, {7000, U'b', 0}, {7100, U'n', 0}, {7200, U'9', 0},
+  };
+  std::vector<int> seen;
+  for (const Step& step : steps) {
+    session.Then([tick = step.tick] { dev::core::tick::Set(tick); })
+        .Press(keys::Char(step.letter))
+        .Then([&] { seen.push_back(static_cast<int>(Send(dlg, CB_GETCURSEL, 0))); });
+  }
+  // In the open list the highlight moves, and Enter takes it.
+  session.Then([] { dev::core::tick::Set(9000); })
+      .Press(keys::F4)
+      .Press(keys::Char(U'b'))
+      .Press(keys::Char(U'n'))
+      .Press(keys::Char(U'1'))
+      .Press(keys::Char(U'0'))
+      .Press(keys::Enter)
+      .Press(keys::Escape);
+  RunLoop(dlg);
+  dev::core::tick::UseClock();
+  std::vector<int> want;
+  for (const Step& step : steps) want.push_back(step.selection);
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(Send(dlg, CB_GETCURSEL, 0), 3);
+}
 
 TEST_F(WinsysTest, AnOpenListShowsItsEntriesBelowOrAboveTheBox) {
   HWND dlg = Dialog();
