@@ -2,6 +2,7 @@
 // arguments; never through a shell, and silent when it cannot start.
 #include <cstring>
 
+#include "device/core/built_in_programs.h"
 #include "device/core/child_process.h"
 #include "device/core/command_line.h"
 #include "device/core/process_hooks.h"
@@ -37,9 +38,9 @@ BOOL CreateProcess(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPVOID, LPVO
   if (lpProcessInformation != nullptr) std::memset(lpProcessInformation, 0, sizeof *lpProcessInformation);
   std::u16string_view application = dev::core::ViewOf(lpApplicationName);
   std::u16string_view commandLine = dev::core::ViewOf(lpCommandLine);
-  if (process::Observer()) {
-    process::Observer()(std::u16string(application), std::u16string(commandLine));
-    return TRUE;
-  }
+  if (process::Observer()) process::Observer()(std::u16string(application), std::u16string(commandLine));
+  // The device's own programs answer before any program of the machine.
+  if (process::RunBuiltIn(application, commandLine)) return TRUE;
+  if (process::Observer()) return TRUE;
   return process::Start(application, commandLine) ? TRUE : FALSE;
 }

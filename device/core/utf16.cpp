@@ -41,6 +41,44 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// The character of a well-formed sequence at text[at], and its length; 0
+// bytes when the sequence there is not well-formed.
+struct Utf8Character {
+  char32_t value;
+  std::size_t bytes;
+};
+
+Utf8Character Utf8At(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return {0, 0};
+    value = (value << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kShortest[length] || value > 0x10FFFF || IsSurrogate(value)) return {0, 0};
+  return {value, length};
+}
+
+}  // namespace
+
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Character c = Utf8At(text, i);
+    AppendUtf16(out, c.bytes ? c.value : 0xFFFD);
+    i += c.bytes ? c.bytes : 1;
+  }
+  return out;
+}
+
 std::u16string_view ViewOf(const char16_t* text) { return text != nullptr ? std::u16string_view(text) : std::u16string_view(); }
 
 }  // namespace dev::core

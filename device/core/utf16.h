@@ -36,6 +36,11 @@ void AppendUtf8(std::string& out, char32_t c);
 // Surrogate pairs become one character; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
+// UTF-8 as 16-bit text; each byte that does not belong to a well-formed
+// character (an overlong form, a surrogate, a value past Unicode, a cut
+// sequence) becomes U+FFFD.
+std::u16string FromUtf8(std::string_view text);
+
 // A terminated 16-bit text, or the empty text for null.
 std::u16string_view ViewOf(const char16_t* text);
 

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <span>
 
+#include "device/term/help_folders.h"
 #include "device/term/no_screen_modes.h"
 #include "device/term/options.h"
 #include "device/term/terminal_session.h"
+#include "device/winsys/help_file.h"
 #include "device/winsys/winsys.h"
 #include "platform/core.h"
 
@@ -21,6 +23,7 @@ int RunOnScreen() {
     dev::term::Complain(why);
     return 2;
   }
+  dev::winsys::SetHelpFolders(dev::term::HelpFolders());
   int result = WinMain(Program(), nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
   session.reset();
   return result;

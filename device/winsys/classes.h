@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/core/names.h"
 #include "device/winsys/canvas.h"
 #include "device/winsys/window.h"
 #include "platform/core.h"
@@ -24,6 +25,7 @@ struct WindowClass {
   bool system = false;        // one of the window system's own
   PaintProc paint = nullptr;  // null: a plain ground
   bool drawnByShell = false;  // the menu bar: the shell draws it on the last row
+  bool titlesItself = false;  // the shell's own windows: their text on the title bar
 };
 
 // The class of that name (names compare without regard to case), or null.
@@ -34,9 +36,9 @@ void RegisterSystemClass(WindowClass windowClass);
 
 void ResetClasses();
 
-// Case-insensitive comparison of ASCII names, as class and resource names.
-bool SameName(std::u16string_view a, std::u16string_view b);
-bool LessIgnoringCase(std::u16string_view a, std::u16string_view b);
+// Class and resource names compare as every name of the device does.
+using core::LessIgnoringCase;
+using core::SameName;
 
 // A zero-terminated 16-bit text as a view; an empty view for null.
 std::u16string_view TextOf(LPCWSTR text);

@@ -66,7 +66,7 @@ void OnKey(const screen::Key& key) {
   }
   if (OpensMenu(key)) {
     // One thing open at a time: the menu closes a dropped-down list.
-    if (const Popup* p = CurrentPopup()) SendMessage(p->owner, kCancelMode, 0, 0);
+    CancelPopup();
     return OpenMenuBarMenu();
   }
   // Keys go to the focus while it lies in the window the user works in;
@@ -130,7 +130,7 @@ void OnWheel(const screen::Wheel& wheel) {
 
 void OnStop() {
   CloseMenu();
-  if (const Popup* p = CurrentPopup()) SendMessage(p->owner, kCancelMode, 0, 0);
+  CancelPopup();
   PostQuitMessage(0);
 }
 

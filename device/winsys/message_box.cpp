@@ -14,6 +14,7 @@
 #include "device/winsys/scroll_bar.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/system_classes.h"
+#include "device/winsys/text_wrap.h"
 
 namespace dev::winsys {
 namespace {
@@ -31,28 +32,13 @@ struct BoxContent {
   bool Scrolls() const { return rows < static_cast<int>(lines.size()); }
 };
 
-// Breaks one line at blanks to at most width units; a longer word is cut.
-void Wrap(std::u16string_view line, size_t width, std::vector<std::u16string>& out) {
-  while (line.size() > width) {
-    size_t cut = line.rfind(u' ', width);
-    if (cut == std::u16string_view::npos || cut == 0) {
-      out.emplace_back(line.substr(0, width));
-      line.remove_prefix(width);
-    } else {
-      out.emplace_back(line.substr(0, cut));
-      line.remove_prefix(cut + 1);
-    }
-  }
-  out.emplace_back(line);
-}
-
 std::vector<std::u16string> Lines(std::u16string_view text, size_t width) {
   std::vector<std::u16string> lines;
   while (true) {
     size_t end = text.find(u'\n');
     std::u16string_view line = text.substr(0, end);
     if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    Wrap(line, width, lines);
+    WrapAtBlanks(line, width, lines);
     if (end == std::u16string_view::npos) break;
     text.remove_prefix(end + 1);
   }

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "device/winsys/system_classes.h"
+
 namespace dev::winsys {
 namespace {
 std::optional<Popup> g_popup;
@@ -20,6 +22,10 @@ void ClosePopupsWithin(HWND window) {
 const Popup* CurrentPopup() {
   if (g_popup && !FindWindowRecord(g_popup->owner)) g_popup.reset();
   return g_popup ? &*g_popup : nullptr;
+}
+
+void CancelPopup() {
+  if (const Popup* p = CurrentPopup()) SendMessage(p->owner, kCancelMode, 0, 0);
 }
 
 void ResetPopup() { g_popup.reset(); }

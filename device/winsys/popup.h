@@ -20,6 +20,9 @@ void ClosePopup(HWND owner);
 void ClosePopupsWithin(HWND window);
 // The open popup, or null.
 const Popup* CurrentPopup();
+// Has the open popup's owner close it without a choice (something else is
+// opening: one thing open at a time).
+void CancelPopup();
 void ResetPopup();
 
 }  // namespace dev::winsys

@@ -52,7 +52,10 @@ bool MenuBarEmptied() {
 void PaintTitleBar(Canvas& canvas) {
   canvas.Fill(0, 0, kScreenColumns, 1, U' ', Look::TitleBar);
   std::u16string title = g_title;
-  if (!g_titleSet) {
+  Window* active = FindWindowRecord(ActiveWindow());
+  if (active && active->windowClass->titlesItself) {
+    title = active->text;
+  } else if (!g_titleSet) {
     Window* program = FindWindowRecord(ProgramWindow());
     title = program ? program->text : std::u16string();
   }

@@ -1,11 +1,15 @@
 #include "device/winsys/system_classes.h"
 
+#include "device/core/built_in_programs.h"
+#include "device/winsys/help_viewer.h"
+
 namespace dev::winsys {
 
 void RegisterSystemClasses() {
-  for (WindowClass (*make)() :
-       {DialogClass, EditClass, ComboBoxClass, ButtonClass, StaticClass, MessageBoxClass, MenuBarClass})
+  for (WindowClass (*make)() : {DialogClass, EditClass, ComboBoxClass, ButtonClass, StaticClass,
+                                MessageBoxClass, MenuBarClass, HelpViewerClass})
     RegisterSystemClass(make());
+  core::process::ProvideProgram(kHelpProgramName, OpenHelpViewer);
 }
 
 void NotifyParent(HWND control, WORD code) {

@@ -9,6 +9,7 @@ namespace dev::winsys {
 inline constexpr char16_t kDialogClass[] = u"#32770";
 inline constexpr char16_t kMessageBoxClass[] = u"pelmora.messagebox";
 inline constexpr char16_t kMenuBarClass[] = u"menu_worker";
+inline constexpr char16_t kHelpViewerClass[] = u"pelmora.help";
 
 // Closes whatever the window has open (a dropped-down list) without a choice.
 inline constexpr UINT kCancelMode = 0x001F;
@@ -33,7 +34,10 @@ WindowClass StaticClass();
 WindowClass MessageBoxClass();
 WindowClass MenuBarClass();
 
-// Registers all of the above; called once per session.
+WindowClass HelpViewerClass();
+
+// Registers all of the above, and the shell's own programs; called once per
+// session.
 void RegisterSystemClasses();
 
 // Sends WM_COMMAND (id, code) from a control to its parent.

@@ -15,6 +15,9 @@
 //                  scroll_bar, drawn by fields and message boxes
 //   shell          title bar, framing, Done button; menu_bar; message_box
 //   popup          an open drop-down list above everything
+//   help_viewer    the shell's help viewer, the device's answer to a start
+//                  of its help program (help_file finds the file,
+//                  help_document reads its HTML through libxml2)
 // Nothing here knows a terminal: frames go out and input comes in through
 // screen_port.h, whichever backend is linked.
 #pragma once

@@ -10,9 +10,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "device/core/built_in_programs.h"
 #include "device/core/process_hooks.h"
 #include "platform/core.h"
 
@@ -144,6 +146,27 @@ TEST(ProcessObserver, RecordsInsteadOfStarting) {
   EXPECT_EQ(app, u"pelmora-no-such-program");
   EXPECT_EQ(line, u"Pelmora.htc");
   EXPECT_FALSE(Start(u"pelmora-no-such-program", u"Pelmora.htc"));
+}
+
+// A program the device provides answers in this process, by its name in
+// any letter case, before any program of the machine is looked for; with
+// the observer set it answers all the same, and the observer hears of it.
+TEST(BuiltInPrograms, AnswerBeforeTheMachinesProgramsAndUnderTheObserver) {
+  std::vector<std::u16string> heard;
+  dev::core::process::ProvideProgram(u"PelmoraTest.exe", [&](std::u16string_view line) { heard.emplace_back(line); });
+  EXPECT_TRUE(Start(u"PelmoraTest.exe", u"Pelmora.htc"));
+  EXPECT_TRUE(Start(u"pelmoratest.EXE", u""));
+  int observed = 0;
+  dev::core::process::SetStartObserver([&](std::u16string, std::u16string) { ++observed; });
+  EXPECT_TRUE(Start(u"PelmoraTest.exe", u"again"));
+  EXPECT_TRUE(Start(u"PelmoraTest", u"not the same name"));
+  dev::core::process::SetStartObserver(nullptr);
+  EXPECT_EQ(observed, 2);
+  EXPECT_EQ(heard, (std::vector<std::u16string>{u"Pelmora.htc", u"", u"again"}));
+  // The name alone, without the device's program: nothing of that name starts.
+  dev::core::process::ProvideProgram(u"PELMORATEST.EXE", nullptr);
+  EXPECT_FALSE(Start(u"PelmoraTest.exe", u"gone"));
+  EXPECT_EQ(heard.size(), 3u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// 16-bit text to UTF-8.
+// 16-bit text to UTF-8 and back.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -67,6 +67,44 @@ TEST(AppendUtf16, WritesPairsPastTheBasicPlaneAndReadsBackTheSame) {
 TEST(ViewOf, NullIsEmpty) {
   EXPECT_TRUE(dev::core::ViewOf(nullptr).empty());
   EXPECT_EQ(dev::core::ViewOf(u"abc"), u"abc");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FromUtf8, DecodesWellFormedTextAndMarksEveryBadByte) {
+  const std::u16string bad(1, u'\uFFFD');
+  struct Row {
+    std::string utf8;
+    std::u16string text;
+  };
+  const Row rows[] = {
+      {"", u""},
+      {"Pelmora.htc", u"Pelmora.htc"},
+      {"caf\xc3\xa9", u"caf\u00e9"},
+      {"\xe2\x82\xac", u"\u20ac"},
+      {"\xf0\x9f\x98\x80", u"\U0001F600"},
+      {"\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+      {"a\x80" "b", u"a" + bad + u"b"},                    // a continuation byte alone
+      {"\xc3", bad},                                        // cut at the end
+      {"\xc3x", bad + u"x"},                                // cut before a plain byte
+      {"\xc0\xaf", bad + bad},                              // overlong slash
+      {"\xe0\x80\xaf", bad + bad + bad},                    // overlong, three bytes
+      {"\xed\xa0\x80", bad + bad + bad},                    // a surrogate
+      {"\xf4\x90\x80\x80", bad + bad + bad + bad},          // past U+10FFFF
+      {"\xff", bad},
+  };
+  for (const Row& row : rows) EXPECT_EQ(dev::core::FromUtf8(row.utf8), row.text) << row.utf8;
+  // Every character back and forth.
+  for (char32_t c : {char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF}, char32_t{0x800}, char32_t{0xFFFD},
+                     char32_t{0x10000}, char32_t{0x10FFFF}}) {
+    std::string utf8;
+    dev::core::AppendUtf8(utf8, c);
+    std::u16string expected;
+    dev::core::AppendUtf16(expected, c);
+    EXPECT_EQ(dev::core::FromUtf8(utf8), expected) << std::hex << static_cast<unsigned>(c);
+  }
 }
 
 }  // namespace

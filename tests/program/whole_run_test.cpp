@@ -15,6 +15,7 @@
 #include "device/core/tick_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
+#include "device/winsys/help_file.h"
 #include "device/winsys/shell.h"
 #include "device/winsys/window.h"
 #include "platform/sockets.h"
@@ -194,12 +195,64 @@ TEST_F(WholeRun, EnterConfirmsWhereverItIsPressedAndNeverEndsTheProgram) {
   EXPECT_EQ(session_.Shot("after-about").find("version 1.0.0"), std::string::npos);
 }
 
-TEST_F(WholeRun, HelpStartsTheViewerOnEveryRequest) {
-  session_.Press(keys::F1).Press(keys::F1);
+// F1 starts the help viewer, which the device answers: Pelmora's help
+// above the panel (and above the report), every key its own until Esc, q,
+// Enter or "ok" closes it, and then the screen as it was.
+TEST_F(WholeRun, HelpShowsThePelmoraHelpFileAndGivesTheScreenBack) {
+  dev::winsys::SetHelpFolders({PELMORA_HELP_FOLDER});
+  session_.Snapshot("panel")
+      .Press(keys::F1)
+      .Snapshot("help")
+      .Then([] { TheNetwork().ClearCalls(); })
+      .Press(keys::Down)
+      .Press(keys::Tab)
+      .Press(keys::F10)
+      .Tap(60, 19)  // where "Renew" lies under it
+      .Press(keys::F1)  // again while it is open: the file anew from the top
+      .Snapshot("help-again")
+      .Press(keys::PageDown)
+      .Snapshot("help-paged")
+      .Then([] { EXPECT_TRUE(TheNetwork().Calls().empty()) << "nothing under the help heard a key or a tap"; })
+      .Press(keys::Escape)
+      .Snapshot("after-esc")
+      .Press(keys::F1)
+      .Press(keys::Char(U'q'))
+      .Snapshot("after-q")
+      .Press(keys::F1)
+      .Tap("ok")
+      .Snapshot("after-ok")
+      .Tap("Stats...")
+      .Snapshot("statistics")
+      .Press(keys::F1)
+      .Snapshot("help-over-statistics")
+      .Press(keys::Enter)
+      .Snapshot("statistics-again")
+      .Press(keys::Escape);
   CloseByMenu();
   EXPECT_EQ(session_.RunProgram(), 1);
+  EXPECT_TRUE(session_.Finished());
+  ExpectGolden(session_.Shot("help"), "program", "help");
+  EXPECT_EQ(session_.Shot("help-again"), session_.Shot("help"));
+  EXPECT_NE(session_.Shot("help-paged").find("22-42/"), std::string::npos) << session_.Shot("help-paged");
+  for (const char* closed : {"after-esc", "after-q", "after-ok"})
+    EXPECT_EQ(session_.Shot(closed), session_.Shot("panel")) << closed;
+  EXPECT_EQ(Row(session_.Shot("help-over-statistics"), 0), Row(session_.Shot("help"), 0));
+  EXPECT_EQ(session_.Shot("statistics-again"), session_.Shot("statistics"));
+  // Every request started the viewer.
   const dev::sim::ProcessStart help{u"PegHelp.exe", u"Pelmora.htc"};
-  EXPECT_EQ(TheNetwork().ProcessStarts(), (std::vector<dev::sim::ProcessStart>{help, help}));
+  EXPECT_EQ(TheNetwork().ProcessStarts(), (std::vector<dev::sim::ProcessStart>(5, help)));
+  EXPECT_TRUE(session_.MessageBoxes().empty());
+}
+
+TEST_F(WholeRun, AMissingHelpFileIsSaidInTheViewer) {
+  dev::winsys::SetHelpFolders({"/nonexistent/pelmora-help"});
+  session_.Press(keys::F1).Snapshot("help").Press(keys::Escape);
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  const std::string help = session_.Shot("help");
+  EXPECT_EQ(Row(help, 0).substr(0, 6), " Help ");
+  EXPECT_EQ(Row(help, 1), " The help file Pelmora.htc was not found.");
+  EXPECT_EQ(Row(help, 5), "   - /nonexistent/pelmora-help");
 }
 
 // Each statistics run is built afresh from the data of its moment.

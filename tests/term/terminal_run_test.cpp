@@ -489,15 +489,40 @@ TEST_P(TerminalRun, NotOnATerminalItSaysSoInOneLineAndFails) {
   EXPECT_EQ(result.output, "pelmora: standard input and output must be a terminal\n");
 }
 
-TEST_P(TerminalRun, HelpKeyLeavesTheScreenIntact) {
+// F1: Pelmora's help in the device screen, wherever the terminal puts it;
+// each way of closing it gives the screen back as it was.
+TEST_P(TerminalRun, HelpShowsTheHelpFileAndClosingItGivesTheScreenBack) {
   std::string pane = Launch().pane;
   ExpectPanel(pane);
-  std::string before = tmux_->ScreenText(pane);
-  tmux_->Keys(pane, {"F1", "F10"});
-  ASSERT_TRUE(tmux_->WaitForText(pane, "About Pelmora")) << tmux_->ScreenText(pane);
-  tmux_->Keys(pane, {"Escape"});
-  EXPECT_TRUE(tmux_->WaitFor(pane, [&](const std::string& s) { return s == before; }))
-      << tmux_->ScreenText(pane);
+  Tmux& tmux = *tmux_;
+  const std::string before = tmux.ScreenText(pane);
+  auto helpShown = [&](int row, int column) {
+    EXPECT_TRUE(tmux.WaitForText(pane, "The fields")) << tmux.ScreenText(pane);
+    auto screen = tmux.Screen(pane);
+    EXPECT_EQ(Find(screen, "Pelmora Help"), std::make_pair(row, column + 1)) << tmux.ScreenText(pane);
+    EXPECT_EQ(Find(screen, "============"), std::make_pair(row + 2, column + 1)) << tmux.ScreenText(pane);
+    EXPECT_NE(Find(screen, "Esc, q, Enter: back").first, -1) << tmux.ScreenText(pane);
+  };
+  const std::vector<std::vector<std::string>> closers = {{"Escape"}, {"q"}, {"Enter"}, {}};
+  for (const auto& keys : closers) {
+    SCOPED_TRACE(keys.empty() ? "tap on ok" : keys.front());
+    tmux.Keys(pane, {"F1"});
+    helpShown(0, 0);
+    if (keys.empty())
+      Tap(pane, "ok");
+    else
+      tmux.Keys(pane, keys);
+    EXPECT_TRUE(tmux.WaitFor(pane, [&](const std::string& s) { return s == before; })) << tmux.ScreenText(pane);
+  }
+  // On a larger terminal the help stands where the device screen does.
+  tmux.Resize(pane, 100, 30);
+  tmux.Keys(pane, {"F1"});
+  helpShown(3, 10);
+  tmux.Keys(pane, {"End"});
+  EXPECT_TRUE(tmux.WaitForText(pane, "brings the running one forward.")) << tmux.ScreenText(pane);
+  tmux.Resize(pane, 80, 24);
+  tmux.Keys(pane, {"Escape"});
+  EXPECT_TRUE(tmux.WaitFor(pane, [&](const std::string& s) { return s == before; })) << tmux.ScreenText(pane);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries));
@@ -590,6 +615,27 @@ TEST_P(SimulatedDevice, EndingSignalsEndItFromEveryScreen) {
       EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after"));
     }
   }
+}
+
+// Installed, the binary finds its help in share/pelmora beside its bin/.
+TEST_P(SimulatedDevice, FindsTheHelpInTheShareFolderOfItsPrefix) {
+  const fs::path prefix = fs::path(runtime_) / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "pelmora");
+  fs::copy_file(GetParam().path, prefix / "bin" / "pelmora");
+  fs::copy_file(fs::path(GetParam().path).parent_path() / "Pelmora.htc", prefix / "share" / "pelmora" / "Pelmora.htc");
+  std::string pane = Start({"env", "XDG_RUNTIME_DIR=" + runtime_, (prefix / "bin" / "pelmora").string()});
+  ExpectPanel(pane);
+  tmux_->Keys(pane, {"F1"});
+  EXPECT_TRUE(tmux_->WaitForText(pane, "The fields")) << tmux_->ScreenText(pane);
+  // The File menu is the program's: it does not open above the help.
+  tmux_->Keys(pane, {"F10", "End"});  // the help's last line once both are taken
+  EXPECT_TRUE(tmux_->WaitForText(pane, "brings the running one forward.")) << tmux_->ScreenText(pane);
+  EXPECT_EQ(Trimmed(tmux_->Screen(pane).at(23)), "") << "an empty menu bar, no menu\n" << tmux_->ScreenText(pane);
+  tmux_->Keys(pane, {"Escape"});
+  EXPECT_TRUE(tmux_->WaitForText(pane, "Stats...")) << tmux_->ScreenText(pane);
+  CloseByMenu(pane);
+  EXPECT_TRUE(tmux_->WaitFor(pane, [&](const std::string&) { return tmux_->Format(pane, "#{pane_dead}") == "1"; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pelmora, SimulatedDevice, ::testing::Values(kBinaries[0]));
