@@ -28,7 +28,8 @@ struct LookStyles {
 // extent shows; buttons, bars, menus and lists on a grey face where there are
 // 256 colours (with eight, buttons keep the dialog's ground and are marked by
 // their brackets, and menus and the menu bar take the fields' cyan). The
-// focus and what is chosen: light text on blue. The focused field, which is
+// focus and what is chosen: light text on blue, or on black with eight
+// colours, whose one blue is the title bar's. The focused field, which is
 // the report, is white paper, which long text reads best on, beside scroll
 // bars that stand out from it. Without colour: reverse video for the bars,
 // the scroll bars and whatever is chosen or focused; underline for the
@@ -53,12 +54,12 @@ constexpr LookStyles StylesOf(Look look) {
     case Look::Menu:
       return {{kInk, kFace, kNone}, {COLOR_BLACK, COLOR_CYAN, kNone}, kNone};
     case Look::MenuBarActive:
-      return {{kWhite, kAccent, A_BOLD}, {COLOR_WHITE, COLOR_BLUE, A_BOLD}, kNone};
+      return {{kWhite, kAccent, A_BOLD}, {COLOR_WHITE, COLOR_BLACK, A_BOLD}, kNone};
     case Look::MenuSelected:
     case Look::ButtonFocused:
     case Look::ListFocused:
     case Look::ListSelected:
-      return {{kWhite, kAccent, A_BOLD}, {COLOR_WHITE, COLOR_BLUE, A_BOLD}, A_REVERSE};
+      return {{kWhite, kAccent, A_BOLD}, {COLOR_WHITE, COLOR_BLACK, A_BOLD}, A_REVERSE};
     case Look::Field:
       return {{kInk, kTeal, kNone}, {COLOR_BLACK, COLOR_CYAN, kNone}, A_UNDERLINE};
     case Look::FieldFocused:

@@ -56,8 +56,7 @@ Appearance AppearanceOf(Look look, Palette palette) {
 
 // What must stand apart from what surrounds it or from its other state.
 // Without colour, attributes alone cannot tell every pair apart; nor can
-// eight colours, which have one blue for the title bar and the focus, and
-// one cyan for fields, lists and menus.
+// eight colours, which have one cyan for fields, lists and menus.
 TEST(Looks, TheFocusedControlFieldsBarsPopupsAndTheStopIconStandApart) {
   enum : unsigned { k256 = 1, k8 = 2, kMonochrome = 4, kAll = 7 };
   struct Pair {
@@ -72,7 +71,7 @@ TEST(Looks, TheFocusedControlFieldsBarsPopupsAndTheStopIconStandApart) {
       {Look::MenuBarActive, Look::MenuBar, kAll},  {Look::StopIcon, Look::BoxText, kAll},
       {Look::Placeholder, Look::Label, kAll},      {Look::TitleButton, Look::TitleBar, kAll},
       {Look::ScrollBar, Look::FieldFocused, kAll}, {Look::ScrollBar, Look::BoxText, kAll},
-      {Look::ListFocused, Look::TitleBar, k256 | kMonochrome},  // the list right under the bar
+      {Look::ListFocused, Look::TitleBar, kAll},   // the list right under the bar
       {Look::Menu, Look::Dialog, k256 | k8},       {Look::List, Look::Field, k256},
   };
   const std::pair<Palette, unsigned> palettes[] = {
