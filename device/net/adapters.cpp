@@ -4,6 +4,7 @@
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "device/net/description.h"
@@ -68,9 +69,14 @@ std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
       if (const auto p = position.find(hop.index); p != position.end() && hop.gateway != 0)
         adapters[p->second].gateways.push_back(hop.gateway);
   }
-  std::vector<std::string*> descriptions;
-  for (Adapter& a : adapters) descriptions.push_back(&a.description);
-  MakeDistinct(descriptions);
+  // The adapter of the default route the kernel uses first, then the others.
+  const auto main = std::find_if(tables.routes.begin(), tables.routes.end(), [](const Route& r) {
+    return r.destinationLength == 0 && r.type == RTN_UNICAST && !r.hops.empty();
+  });
+  if (main != tables.routes.end())
+    if (const auto p = position.find(main->hops[0].index); p != position.end())
+      std::rotate(adapters.begin(), adapters.begin() + static_cast<ptrdiff_t>(p->second),
+                  adapters.begin() + static_cast<ptrdiff_t>(p->second) + 1);
   return adapters;
 }
 

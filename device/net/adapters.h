@@ -26,8 +26,9 @@ struct Adapter {
 // Whether the IP Helper lists a link: every one but loopback.
 bool IsListed(const Link& link);
 
-// Every link but loopback, in index order, with its addresses and default
-// gateways, type and description; leases are not looked up.
+// Every link but loopback with its addresses and default gateways, type
+// and description; leases are not looked up. The adapter that carries the
+// default route comes first, the others follow in index order.
 std::vector<Adapter> AssembleAdapters(const KernelTables& tables);
 
 // The adapters of the moment without their leases; assembled again only

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <unordered_map>
 
 #include "device/net/files.h"
 #include "device/net/text_tables.h"
@@ -35,7 +34,10 @@ bool IsWireless(const Link& link) {
   return false;
 }
 
-std::string Describe(const Link& link, const DeviceFacts& facts) {
+namespace {
+
+// What is known of the link beyond its name; empty when nothing is.
+std::string Known(const Link& link, const DeviceFacts& facts) {
   if (!link.alias.empty()) return link.alias;
   if (link.parentDevice.empty()) return {};
   if (facts.udevEntry) {
@@ -50,21 +52,19 @@ std::string Describe(const Link& link, const DeviceFacts& facts) {
   return text + link.parentDevice;
 }
 
+}  // namespace
+
+std::string Describe(const Link& link, const DeviceFacts& facts) {
+  const std::string known = Known(link, facts);
+  return known.empty() ? link.name : link.name + ": " + known;
+}
+
 DeviceFacts ReadDeviceFacts(const Link& link) {
   DeviceFacts facts;
   if (link.parentDevice.empty()) return facts;
   if (auto f = ReadFile("/run/udev/data/n" + std::to_string(link.index))) facts.udevEntry = std::move(f->data);
   if (const auto driver = SysfsPath(link, "device/driver")) facts.driver = LinkTarget(*driver);
   return facts;
-}
-
-void MakeDistinct(std::vector<std::string*>& descriptions) {
-  std::unordered_map<std::string, int> seen;
-  for (std::string* d : descriptions) {
-    if (d->empty()) continue;
-    const int n = ++seen[*d];
-    if (n > 1) *d += " #" + std::to_string(n);
-  }
 }
 
 }  // namespace dev::net

@@ -4,9 +4,35 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace dev::net {
 namespace {
+
+bool Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The character of the well-formed UTF-8 sequence at text[at] and its
+// length; length 0 when the bytes there are no such sequence.
+std::pair<char32_t, size_t> DecodeAt(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  // Lead bytes that start no sequence of the shortest form (0x80..0xC1,
+  // past 0xF4), and the second bytes' limits that keep out overlong forms,
+  // surrogates and values past U+10FFFF.
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (lead < 0xC2 || lead > 0xF4 || at + length > text.size()) return {0, 0};
+  const auto second = static_cast<unsigned char>(text[at + 1]);
+  const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (second < low || second > high) return {0, 0};
+  char32_t c = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto b = static_cast<unsigned char>(text[at + i]);
+    if (!Continuation(b)) return {0, 0};
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {c, length};
+}
 
 size_t Extra(size_t count) { return count > 1 ? count - 1 : 0; }
 
@@ -28,7 +54,9 @@ uint32_t Mask(uint8_t prefix) {
 void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
   r.ComboIndex = a.link.index;
   CopyText(r.AdapterName, sizeof r.AdapterName, a.link.name);
-  CopyText(r.Description, sizeof r.Description, a.description);
+  // The name is the one the platform matches, byte for byte; the
+  // description only the program shows.
+  CopyText(r.Description, sizeof r.Description, ShowableText(a.description));
   r.AddressLength = static_cast<UINT>(std::min<size_t>(a.link.hardwareLength, MAX_ADAPTER_ADDRESS_LENGTH));
   std::memcpy(r.Address, a.link.hardware.data(), r.AddressLength);
   r.Index = a.link.index;
@@ -60,6 +88,17 @@ void CopyText(char* out, size_t capacity, std::string_view text) {
   const size_t n = std::min(capacity - 1, text.size());
   std::memcpy(out, text.data(), n);
   out[n] = '\0';
+}
+
+std::string ShowableText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    const auto [c, length] = DecodeAt(utf8, at);
+    out += length > 0 && c <= 0xFF ? static_cast<char>(c) : '?';
+    at += length > 0 ? length : 1;
+  }
+  return out;
 }
 
 void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +16,10 @@ namespace dev::net {
 
 // Copies at most capacity - 1 bytes and a terminating zero.
 void CopyText(char* out, size_t capacity, std::string_view text);
+
+// Text as the program shows it, one character a byte: UTF-8 decoded, every
+// character past U+00FF and every byte that is not UTF-8 as "?".
+std::string ShowableText(std::string_view utf8);
 
 // Dotted decimal of a network-order address.
 void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out);

@@ -70,8 +70,8 @@ TEST(Adapters, EveryLinkButLoopbackWithItsAddressesAndDefaultGateways) {
   EXPECT_TRUE(adapters[1].addresses.empty());
   EXPECT_EQ(adapters[1].type, static_cast<unsigned>(MIB_IF_TYPE_PPP));
   EXPECT_EQ(adapters[0].type, static_cast<unsigned>(MIB_IF_TYPE_ETHERNET));
-  // Virtual links without an alias have no description: they show by name.
-  EXPECT_EQ(adapters[1].description, "");
+  // Virtual links without an alias are described by their name alone.
+  EXPECT_EQ(adapters[1].description, "ppp0");
 }
 
 TEST(Adapters, TypesOfLinkKinds) {
@@ -88,32 +88,65 @@ TEST(Adapters, TypesOfLinkKinds) {
   for (const Case& c : cases) EXPECT_EQ(AdapterType(c.linkType, c.wireless), c.want) << c.linkType;
 }
 
-TEST(Description, AliasThenHardwareDatabaseThenSysfs) {
+TEST(Description, TheNameThenAliasOrHardwareDatabaseOrSysfs) {
   Link virt = MakeLink(5, "veth0");
-  EXPECT_EQ(Describe(virt, {}), "");
+  EXPECT_EQ(Describe(virt, {}), "veth0");
   virt.alias = "Lab uplink";
-  EXPECT_EQ(Describe(virt, {}), "Lab uplink");
+  EXPECT_EQ(Describe(virt, {}), "veth0: Lab uplink");
   Link hw = MakeLink(2, "enp0s3");
   hw.parentDevice = "0000:00:03.0";
   hw.parentBus = "pci";
   EXPECT_EQ(Describe(hw, {"E:ID_VENDOR_FROM_DATABASE=Oribel Labs\nE:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}),
-            "Oribel Labs NetCard 10");
-  EXPECT_EQ(Describe(hw, {"E:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}), "NetCard 10");
-  EXPECT_EQ(Describe(hw, {std::nullopt, "e1000"}), "e1000 adapter, pci 0000:00:03.0");
-  EXPECT_EQ(Describe(hw, {std::nullopt, ""}), "Network adapter, pci 0000:00:03.0");
+            "enp0s3: Oribel Labs NetCard 10");
+  EXPECT_EQ(Describe(hw, {"E:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}), "enp0s3: NetCard 10");
+  EXPECT_EQ(Describe(hw, {std::nullopt, "e1000"}), "enp0s3: e1000 adapter, pci 0000:00:03.0");
+  EXPECT_EQ(Describe(hw, {std::nullopt, ""}), "enp0s3: Network adapter, pci 0000:00:03.0");
 }
 
-TEST(Description, SameTextsAreMadeDistinct) {
-  std::string d[] = {"NetCard 10", "", "NetCard 10", "Other", "NetCard 10", ""};
-  std::vector<std::string*> all;
-  for (auto& s : d) all.push_back(&s);
-  MakeDistinct(all);
-  EXPECT_EQ(d[0], "NetCard 10");
-  EXPECT_EQ(d[1], "");
-  EXPECT_EQ(d[2], "NetCard 10 #2");
-  EXPECT_EQ(d[3], "Other");
-  EXPECT_EQ(d[4], "NetCard 10 #3");
-  EXPECT_EQ(d[5], "");
+TEST(Description, ShowableTextHasOneByteACharacterAndAQuestionMarkForTheRest) {
+  struct Case {
+    const char* utf8;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"eth0", "eth0"},
+      {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},          // U+00E9, U+00FF fit a byte
+      {"\xC4\x80 \xE2\x82\xAC \xF0\x9F\x93\xA1", "? ? ?"},  // U+0100, euro sign, past U+FFFF
+      {"\xE9t\xE9", "?t?"},                           // Latin-1 bytes are not UTF-8
+      {"\xC0\xAF \xE0\x80\xAF \xED\xA0\x80", "?? ??? ???"},  // overlong forms, a surrogate
+      {"\xF4\x90\x80\x80 \xF5", "???? ?"},             // past U+10FFFF
+      {"cut \xE2\x82", "cut ??"},                     // a sequence cut short
+      {"\xC3", "?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowableText(c.utf8), c.shown) << c.utf8;
+}
+
+TEST(Adapters, TheDefaultRoutesAdapterFirstThenIndexOrder) {
+  KernelTables t = Tables();
+  // The kernel's first default route, its lowest metric, goes through br0.
+  Route viaBridge = Default(4, "198.19.0.254");
+  t.routes.insert(t.routes.begin(), viaBridge);
+  auto names = [](const std::vector<Adapter>& adapters) {
+    std::vector<std::string> out;
+    for (const Adapter& a : adapters) out.push_back(a.link.name);
+    return out;
+  };
+  EXPECT_EQ(names(AssembleAdapters(t)), (std::vector<std::string>{"br0", "eth0", "ppp0"}));
+  t.routes.clear();
+  EXPECT_EQ(names(AssembleAdapters(t)), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
+  t.routes = {Default(1, "127.0.0.2")};  // through a link that is not listed
+  EXPECT_EQ(names(AssembleAdapters(t)), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
+}
+
+TEST(Records, TheNameStaysTheKernelsAndTheDescriptionIsShowable) {
+  Adapter a;
+  a.link = MakeLink(2, "n\xC3\xA9t\xE2\x82\xAC");
+  a.description = a.link.name + ": Caf\xC3\xA9 \xCE\xA9";
+  std::vector<unsigned char> buffer(AdapterRecordsSize({a}));
+  WriteAdapterRecords({a}, buffer.data());
+  const auto* r = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data());
+  EXPECT_STREQ(r->AdapterName, "n\xC3\xA9t\xE2\x82\xAC");
+  EXPECT_STREQ(r->Description, "n\xE9t?: Caf\xE9 ?");
 }
 
 TEST(Records, ChainsStayInsideTheBufferAndEmptyListsReadZero) {
