@@ -75,8 +75,8 @@ class DhcpClients(unittest.TestCase):
 
 
 class StaticLinks(unittest.TestCase):
-    """A second link with two static addresses and a default route, a link
-    without any address, an alias as description; no client at all."""
+    """A second link with two static addresses and the default route, a link
+    without any address, an alias in the description; no client at all."""
 
     def test_static_and_empty_links(self):
         lab = Lab(PROBE)
@@ -89,16 +89,17 @@ class StaticLinks(unittest.TestCase):
             lab.inside("ip", "route", "add", "default", "via", "198.19.1.1", "dev", "st0")
             lab.inside("ip", "link", "set", "st1", "alias", "Bench link B")
             adapters = lab.probe_json("adapters")
-            kernel_order = [l["ifname"] for l in lab.ip_json("link", "show") if l["ifname"] != "lo"]
-            self.assertEqual([a["name"] for a in adapters], kernel_order)
+            # The default route's link first, the others in index order.
+            by_index = sorted((l["ifindex"], l["ifname"]) for l in lab.ip_json("link", "show") if l["ifname"] != "lo")
+            self.assertEqual([a["name"] for a in adapters], ["st0"] + [n for _, n in by_index if n != "st0"])
             by_name = {a["name"]: a for a in adapters}
             for name in ("st0", "st1", "eth0"):
                 a = by_name[name]
                 self.assertEqual({k: a[k] for k in ("addresses", "gateways", "hw")}, kernel_view(lab, name), name)
                 self.assertEqual((a["dhcp"], a["server"], a["obtained"], a["expires"]), (0, "", 0, 0), name)
             self.assertEqual(by_name["st0"]["addresses"], [["198.19.1.10", "255.255.255.0"], ["198.19.2.10", "255.255.255.128"]])
-            self.assertEqual(by_name["st1"]["description"], "Bench link B")
-            self.assertEqual(by_name["st0"]["description"], "")
+            self.assertEqual(by_name["st1"]["description"], "st1: Bench link B")
+            self.assertEqual(by_name["st0"]["description"], "st0")
             self.assertTrue(all(a["type"] == 6 for a in adapters))
             # No client holds these links: renew and release are refused,
             # and refused without privileges whatever the link.
