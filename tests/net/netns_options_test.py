@@ -35,6 +35,20 @@ def iso_seconds(text):
     return calendar.timegm(time.strptime(text, "%Y-%m-%dT%H:%M:%SZ"))
 
 
+def same_lease_times(fields, earlier):
+    """The fields with the earlier read's lease times where the two are a
+    second apart at most: a lease of the kernel's is worked out from the
+    whole seconds it has left, so that two reads may round either way."""
+    fields = dict(fields)
+    for label in ("Lease obtained", "Lease expires"):
+        try:
+            if abs(lease_seconds(fields[label]) - lease_seconds(earlier[label])) <= 1:
+                fields[label] = earlier[label]
+        except (KeyError, ValueError):
+            pass  # no time there ("DHCP Disabled")
+    return fields
+
+
 def parse_blocks(text):
     """--print's output: a list of (entry, {label: value}) per adapter."""
     blocks = []
@@ -176,6 +190,8 @@ class FixedAddresses(unittest.TestCase):
         # Every adapter: the same blocks, each once, and as nobody too.
         for user in (False, True):
             every = parse_blocks(self.ns.pelmora("--print", user=user).stdout)
+            alone = dict(blocks.values())
+            every = [(entry, same_lease_times(fields, alone.get(entry, {}))) for entry, fields in every]
             self.assertEqual(sorted(map(repr, every)), sorted(map(repr, blocks.values())), user)
 
     def test_report_counts_what_ip_reports(self):
