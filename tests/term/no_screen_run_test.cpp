@@ -162,7 +162,9 @@ TEST_F(NoScreen, ReportIsWrittenWithLineFeedsOnly) {
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_GT(lines.size(), 9u) << r.out;
-  EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "...") << "an advert caption first";
+  // The caption is drawn at random: the maker's name, or a tool's ending in "...".
+  EXPECT_TRUE(lines[0] == "Oribel" || (lines[0].size() > 3 && lines[0].ends_with("...")))
+      << "an advert caption first: " << lines[0];
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 9),
             (std::vector<std::string>{"www.oribel.example", "", "Current IP", "  handheld",
                                       std::string("  ") + term_test::kSimAddress, "", "Host Info",
