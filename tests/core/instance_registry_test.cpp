@@ -232,11 +232,11 @@ TEST_F(InstanceRegistry, HoweverAHolderEndsTheNextStartHoldsTheClass) {
     EXPECT_EQ(Names(), (std::vector<std::string>{prefix + std::to_string(gone.pid()), prefix + "lock"}));
     if (c.end == End::kSigkill) {
       ASSERT_EQ(::kill(gone.pid(), SIGKILL), 0);
-    }
-    if (c.end == End::kSignalHandler) {
+    } else if (c.end == End::kSignalHandler) {
       ASSERT_EQ(::kill(gone.pid(), SIGTERM), 0);
+    } else {
+      gone.Send('x');  // to end by itself
     }
-    gone.Send('x');
     gone.Wait();
     EXPECT_EQ(!Names().empty(), c.leavesFiles);
 
