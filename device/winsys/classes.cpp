@@ -1,30 +1,23 @@
 #include "device/winsys/classes.h"
 
-#include <algorithm>
-#include <deque>
-
+#include "device/winsys/state.h"
 #include "device/winsys/system_classes.h"
 
 namespace dev::winsys {
 namespace {
 
-struct Registry {
-  // A deque keeps each class where it is, so windows may point to theirs.
-  std::deque<WindowClass> classes;
-  ATOM nextAtom = 0xC000;
-  bool systemReady = false;
-};
-
-Registry& registry() {
-  static Registry r;
-  return r;
-}
-
 void EnsureSystemClasses() {
-  Registry& r = registry();
+  ClassRegistry& r = Current().classes;
   if (r.systemReady) return;
   r.systemReady = true;
   RegisterSystemClasses();
+}
+
+ATOM Add(WindowClass windowClass) {
+  ClassRegistry& r = Current().classes;
+  windowClass.atom = r.nextAtom++;
+  r.registered.push_back(std::move(windowClass));
+  return r.registered.back().atom;
 }
 
 }  // namespace
@@ -33,22 +26,14 @@ std::u16string_view TextOf(LPCWSTR text) { return text ? std::u16string_view(tex
 
 const WindowClass* FindClass(std::u16string_view name) {
   EnsureSystemClasses();
-  for (const WindowClass& c : registry().classes)
+  for (const WindowClass& c : Current().classes.registered)
     if (SameName(c.name, name)) return &c;
   return nullptr;
 }
 
 void RegisterSystemClass(WindowClass windowClass) {
   windowClass.system = true;
-  windowClass.atom = registry().nextAtom++;
-  registry().classes.push_back(std::move(windowClass));
-}
-
-void ResetClasses() {
-  Registry& r = registry();
-  r.classes.clear();
-  r.nextAtom = 0xC000;
-  r.systemReady = false;
+  Add(std::move(windowClass));
 }
 
 }  // namespace dev::winsys
@@ -59,14 +44,11 @@ ATOM RegisterClass(const WNDCLASS* lpWndClass) {
       IS_INTRESOURCE(lpWndClass->lpszClassName) || lpWndClass->lpszClassName[0] == 0)
     return 0;
   if (FindClass(lpWndClass->lpszClassName)) return 0;
-  Registry& r = registry();
   WindowClass c;
   c.name = lpWndClass->lpszClassName;
   c.proc = lpWndClass->lpfnWndProc;
   c.style = lpWndClass->style;
   c.icon = lpWndClass->hIcon;
   c.background = lpWndClass->hbrBackground;
-  c.atom = r.nextAtom++;
-  r.classes.push_back(std::move(c));
-  return r.classes.back().atom;
+  return Add(std::move(c));
 }

@@ -2,6 +2,7 @@
 // (dialogs, the four controls, message boxes, the menu bar).
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -28,13 +29,19 @@ struct WindowClass {
   bool titlesItself = false;  // the shell's own windows: their text on the title bar
 };
 
+// The session's classes. A deque keeps each class where it is, so windows
+// may point to theirs.
+struct ClassRegistry {
+  std::deque<WindowClass> registered;
+  ATOM nextAtom = 0xC000;
+  bool systemReady = false;
+};
+
 // The class of that name (names compare without regard to case), or null.
 const WindowClass* FindClass(std::u16string_view name);
 
 // A system class, registered once per session.
 void RegisterSystemClass(WindowClass windowClass);
-
-void ResetClasses();
 
 // Class and resource names compare as every name of the device does.
 using core::LessIgnoringCase;

@@ -2,11 +2,10 @@
 
 #include "device/winsys/dialog.h"
 #include "device/winsys/modal.h"
-#include "device/winsys/window.h"
+#include "device/winsys/state.h"
 
 namespace dev::winsys {
 namespace {
-HWND g_focus = nullptr;
 
 // The dialog that holds a control remembers it, to give the focus back
 // when the dialog is active again.
@@ -16,7 +15,7 @@ void Remember(HWND control) {
 }
 }  // namespace
 
-void ForgetFocus() { g_focus = nullptr; }
+void ForgetFocus() { Current().focus = nullptr; }
 
 void MoveFocusOff(HWND control) {
   Window* w = FindWindowRecord(control);
@@ -31,7 +30,7 @@ void MoveFocusOff(HWND control) {
 
 using namespace dev::winsys;
 
-HWND GetFocus(void) { return FindWindowRecord(g_focus) ? g_focus : nullptr; }
+HWND GetFocus(void) { return IfAlive(Current().focus); }
 
 HWND SetFocus(HWND hWnd) {
   HWND old = GetFocus();
@@ -43,9 +42,9 @@ HWND SetFocus(HWND hWnd) {
     Remember(hWnd);
     return nullptr;
   }
-  g_focus = hWnd;
+  Current().focus = hWnd;
   if (old) SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
-  if (hWnd && g_focus == hWnd && FindWindowRecord(hWnd)) {
+  if (hWnd && Current().focus == hWnd && FindWindowRecord(hWnd)) {
     Remember(hWnd);
     SendMessage(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   }

@@ -9,20 +9,11 @@
 #include "device/winsys/popup.h"
 #include "device/winsys/screen_port.h"
 #include "device/winsys/shell.h"
+#include "device/winsys/state.h"
 #include "device/winsys/winsys.h"
 
 namespace dev::winsys {
 namespace {
-
-struct Presented {
-  Canvas last;
-  bool force = true;
-};
-
-Presented& presented() {
-  static Presented p;
-  return p;
-}
 
 void PaintTree(const Window& w, Canvas& canvas) {
   CellRect area = ScreenRect(w);
@@ -50,7 +41,7 @@ Canvas ComposeFrame() {
 }
 
 void PresentFrame() {
-  Presented& p = presented();
+  PresentedFrame& p = Current().frame;
   Canvas frame = ComposeFrame();
   if (!p.force && frame == p.last) return;
   dev::screen::Present(frame);
@@ -58,8 +49,6 @@ void PresentFrame() {
   p.force = false;
 }
 
-void ForceFullFrame() { presented().force = true; }
-
-void ResetFrame() { presented() = Presented{}; }
+void ForceFullFrame() { Current().frame.force = true; }
 
 }  // namespace dev::winsys

@@ -3,12 +3,19 @@
 // backend when it changed.
 #pragma once
 
+#include "device/winsys/canvas.h"
+
 namespace dev::winsys {
+
+// The frame presented last; a forced one goes out even when it is the same.
+struct PresentedFrame {
+  Canvas last;
+  bool force = true;
+};
 
 // Presents the frame if it differs from the one presented last, or always
 // after ForceFullFrame.
 void PresentFrame();
 void ForceFullFrame();
-void ResetFrame();
 
 }  // namespace dev::winsys

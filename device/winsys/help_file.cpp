@@ -9,14 +9,12 @@
 
 #include "device/core/utf16.h"
 #include "device/winsys/html_library.h"
+#include "device/winsys/state.h"
 
 namespace dev::winsys {
 namespace {
 
-std::vector<std::string>& Folders() {
-  static std::vector<std::string> folders;
-  return folders;
-}
+std::vector<std::string>& Folders() { return Current().helpFolders; }
 
 class File {
  public:

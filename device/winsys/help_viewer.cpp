@@ -12,6 +12,7 @@
 #include "device/winsys/popup.h"
 #include "device/winsys/scroll_bar.h"
 #include "device/winsys/shell.h"
+#include "device/winsys/state.h"
 #include "device/winsys/system_classes.h"
 #include "device/winsys/windows.h"
 #include "platform/shell.h"
@@ -32,8 +33,6 @@ struct ViewerState {
   std::vector<std::u16string> lines;
   int top = 0;  // the first line shown
 };
-
-HWND g_viewer = nullptr;
 
 ViewerState* StateOf(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
@@ -133,7 +132,7 @@ WindowClass HelpViewerClass() {
   return c;
 }
 
-HWND HelpViewer() { return FindWindowRecord(g_viewer) ? g_viewer : nullptr; }
+HWND HelpViewer() { return IfAlive(Current().helpViewer); }
 
 void OpenHelpViewer(std::u16string_view commandLine) {
   HelpDocument document = DocumentFor(commandLine);
@@ -151,14 +150,15 @@ void OpenHelpViewer(std::u16string_view commandLine) {
   plan.text = std::move(document.title);
   plan.style = WS_POPUP | WS_VISIBLE;
   plan.rect = kArea;
-  g_viewer = CreateWindowRecord(std::move(plan));
-  Window* w = FindWindowRecord(g_viewer);
+  HWND viewer = CreateWindowRecord(std::move(plan));
+  Current().helpViewer = viewer;
+  Window* w = FindWindowRecord(viewer);
   if (!w) return;
   w->control = std::move(state);
   w->framed = true;
   w->shellFlags = SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN | SHIDIF_EMPTYMENU;
   // Above every window, the running modal ones too, with the keys and taps.
-  EnterModal(g_viewer);
+  EnterModal(viewer);
 }
 
 }  // namespace dev::winsys

@@ -5,12 +5,11 @@
 #include "device/winsys/menu_bar.h"
 
 #include <algorithm>
-#include <string>
-#include <vector>
 
 #include "device/winsys/modal.h"
 #include "device/winsys/resources.h"
 #include "device/winsys/shell.h"
+#include "device/winsys/state.h"
 #include "device/winsys/system_classes.h"
 #include "device/winsys/windows.h"
 #include "platform/shell.h"
@@ -21,31 +20,7 @@ namespace {
 constexpr size_t kWordsPerButton = 7;
 constexpr int kBarRow = kScreenRows - 1;
 
-struct BarButton {
-  std::u16string text;
-  WORD command = 0;
-  bool enabled = true;
-  WORD popup = 0;
-  int column = 0;
-};
-
-struct MenuBar {
-  HWND bar = nullptr;
-  HWND parent = nullptr;
-  const MENUTEMPLATE* menu = nullptr;
-  std::vector<BarButton> buttons;
-};
-
-struct State {
-  std::vector<MenuBar> bars;
-  int openButton = -1;
-  int item = 0;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
+MenuBars& state() { return Current().menuBars; }
 
 // The bar the shell shows: the latest one whose windows are alive; none
 // while its window lies beneath a running modal one, whose commands it
@@ -81,7 +56,7 @@ struct MenuArea {
 
 MenuArea OpenArea() {
   const MenuBar* bar = ShownBar();
-  State& s = state();
+  MenuBars& s = state();
   if (!bar || s.openButton < 0 || s.openButton >= static_cast<int>(bar->buttons.size())) return {};
   const BarButton& button = bar->buttons[static_cast<size_t>(s.openButton)];
   const MENUPOPUPTEMPLATE* popup = PopupOf(*bar, button);
@@ -242,8 +217,6 @@ void PaintMenuBar(Canvas& canvas) {
     canvas.Text(r.column + 1, r.row + i, TextOf(area.popup->items[i].text), look, r.width - 2);
   }
 }
-
-void ResetMenuBars() { state() = State{}; }
 
 }  // namespace dev::winsys
 

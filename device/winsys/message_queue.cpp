@@ -3,40 +3,22 @@
 // and the next input turned into messages.
 #include "device/winsys/message_queue.h"
 
-#include <deque>
-
 #include "device/winsys/frame.h"
 #include "device/winsys/input.h"
 #include "device/winsys/screen_port.h"
-#include "device/winsys/window.h"
+#include "device/winsys/state.h"
 
 namespace dev::winsys {
 namespace {
 
-struct Queued {
-  MSG msg{};
-  char32_t ch = 0;
-  KeyModifiers modifiers;
-};
-
-struct Queue {
-  std::deque<Queued> messages;
-  bool quitPending = false;
-  int quitCode = 0;
-  Queued current;  // the message GetMessage returned last
-};
-
-Queue& queue() {
-  static Queue q;
-  return q;
-}
+MessageQueue& queue() { return Current().queue; }
 
 bool IsKeyDown(UINT message) { return message == WM_KEYDOWN || message == WM_SYSKEYDOWN; }
 
 }  // namespace
 
 void PostKey(HWND target, UINT message, WPARAM virtualKey, char32_t ch, KeyModifiers modifiers) {
-  Queued q;
+  QueuedMessage q;
   q.msg.hwnd = target;
   q.msg.message = message;
   q.msg.wParam = virtualKey;
@@ -45,8 +27,6 @@ void PostKey(HWND target, UINT message, WPARAM virtualKey, char32_t ch, KeyModif
   queue().messages.push_back(q);
 }
 
-void ResetQueue() { queue() = Queue{}; }
-
 }  // namespace dev::winsys
 
 using namespace dev::winsys;
@@ -54,7 +34,7 @@ using namespace dev::winsys;
 BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   // An empty handle posts to the thread itself.
   if (hWnd && !FindWindowRecord(hWnd)) return FALSE;
-  Queued q;
+  QueuedMessage q;
   q.msg = MSG{hWnd, Msg, wParam, lParam, 0, POINT{0, 0}};
   queue().messages.push_back(q);
   return TRUE;
@@ -67,7 +47,7 @@ void PostQuitMessage(int nExitCode) {
 
 BOOL GetMessage(MSG* lpMsg, HWND, UINT, UINT) {
   if (!lpMsg) return -1;
-  Queue& q = queue();
+  MessageQueue& q = queue();
   for (;;) {
     if (!q.messages.empty()) {
       q.current = q.messages.front();
@@ -77,7 +57,7 @@ BOOL GetMessage(MSG* lpMsg, HWND, UINT, UINT) {
     }
     if (q.quitPending) {
       q.quitPending = false;
-      q.current = Queued{};
+      q.current = QueuedMessage{};
       q.current.msg.message = WM_QUIT;
       q.current.msg.wParam = static_cast<WPARAM>(q.quitCode);
       *lpMsg = q.current.msg;
@@ -90,11 +70,11 @@ BOOL GetMessage(MSG* lpMsg, HWND, UINT, UINT) {
 
 BOOL TranslateMessage(const MSG* lpMsg) {
   if (!lpMsg || !IsKeyDown(lpMsg->message)) return FALSE;
-  const Queued& current = queue().current;
+  const QueuedMessage& current = queue().current;
   if (current.msg.hwnd != lpMsg->hwnd || current.msg.message != lpMsg->message ||
       current.msg.wParam != lpMsg->wParam || current.ch == 0)
     return FALSE;
-  Queued c = current;
+  QueuedMessage c = current;
   c.msg.message = lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
   c.msg.wParam = static_cast<WPARAM>(current.ch);
   c.ch = 0;

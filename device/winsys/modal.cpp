@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "device/winsys/state.h"
+
 namespace dev::winsys {
 namespace {
-
-std::vector<HWND> g_modal;
 
 bool OwnedBy(HWND window, HWND owner) {
   for (Window* w = FindWindowRecord(window); w; w = FindWindowRecord(w->owner))
@@ -14,13 +14,14 @@ bool OwnedBy(HWND window, HWND owner) {
   return false;
 }
 
-bool Running(HWND window) { return std::find(g_modal.begin(), g_modal.end(), window) != g_modal.end(); }
+bool Running(HWND window) { return std::ranges::find(Current().modal, window) != Current().modal.end(); }
 
 // The lowest running modal window that must stay above this one, or null.
 HWND ModalAbove(HWND topLevel) {
-  auto from = std::find(g_modal.begin(), g_modal.end(), topLevel);
-  from = from == g_modal.end() ? g_modal.begin() : from + 1;
-  for (auto it = from; it != g_modal.end(); ++it)
+  const std::vector<HWND>& modal = Current().modal;
+  auto from = std::ranges::find(modal, topLevel);
+  from = from == modal.end() ? modal.begin() : from + 1;
+  for (auto it = from; it != modal.end(); ++it)
     if (FindWindowRecord(*it) && !OwnedBy(topLevel, *it)) return *it;
   return nullptr;
 }
@@ -28,11 +29,11 @@ HWND ModalAbove(HWND topLevel) {
 }  // namespace
 
 void EnterModal(HWND window) {
-  g_modal.push_back(window);
+  Current().modal.push_back(window);
   Raise(window);
 }
 
-void LeaveModal(HWND window) { std::erase(g_modal, window); }
+void LeaveModal(HWND window) { std::erase(Current().modal, window); }
 
 bool BelowModal(HWND topLevel) { return ModalAbove(topLevel) != nullptr; }
 
@@ -47,7 +48,5 @@ void Raise(HWND topLevel) {
   auto at = limit ? std::find(order.begin(), order.end(), limit) : order.end();
   order.insert(at, raised.begin(), raised.end());
 }
-
-void ResetModal() { g_modal.clear(); }
 
 }  // namespace dev::winsys

@@ -20,6 +20,4 @@ bool BelowModal(HWND topLevel);
 // running modal windows allow.
 void Raise(HWND topLevel);
 
-void ResetModal();
-
 }  // namespace dev::winsys

@@ -23,6 +23,5 @@ const Popup* CurrentPopup();
 // Has the open popup's owner close it without a choice (something else is
 // opening: one thing open at a time).
 void CancelPopup();
-void ResetPopup();
 
 }  // namespace dev::winsys

@@ -4,18 +4,15 @@
 #include "device/winsys/resources.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "device/winsys/classes.h"
+#include "device/winsys/state.h"
 #include "device/winsys/winsys.h"
 
 namespace dev::winsys {
 namespace {
 
-std::vector<const RESOURCETABLE*>& modules() {
-  static std::vector<const RESOURCETABLE*> m;
-  return m;
-}
+std::vector<const RESOURCETABLE*>& modules() { return Current().modules; }
 
 constexpr uintptr_t kIconTag = uintptr_t{1} << 48;
 

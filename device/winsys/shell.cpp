@@ -5,15 +5,13 @@
 #include <string>
 
 #include "device/winsys/classes.h"
+#include "device/winsys/state.h"
 #include "device/winsys/windows.h"
 #include "platform/commctrl.h"
 #include "platform/shell.h"
 
 namespace dev::winsys {
 namespace {
-
-std::u16string g_title;
-bool g_titleSet = false;
 
 // The screen in device pixels, and the input panel's place were it up.
 constexpr LONG kScreenWidthPx = kScreenColumns * kPixelsPerColumn;
@@ -51,21 +49,18 @@ bool MenuBarEmptied() {
 
 void PaintTitleBar(Canvas& canvas) {
   canvas.Fill(0, 0, kScreenColumns, 1, U' ', Look::TitleBar);
-  std::u16string title = g_title;
+  std::u16string title;
   Window* active = FindWindowRecord(ActiveWindow());
   if (active && active->windowClass->titlesItself) {
     title = active->text;
-  } else if (!g_titleSet) {
+  } else if (Current().title) {
+    title = *Current().title;
+  } else {
     Window* program = FindWindowRecord(ProgramWindow());
     title = program ? program->text : std::u16string();
   }
   canvas.Text(1, 0, title, Look::TitleBar, kDoneColumn - 2);
   if (DoneButtonShown()) canvas.Text(kDoneColumn, 0, u" ok ", Look::TitleButton, kDoneWidth);
-}
-
-void ResetShell() {
-  g_title.clear();
-  g_titleSet = false;
 }
 
 }  // namespace dev::winsys
@@ -108,8 +103,7 @@ BOOL SHDoneButton(HWND hwndRequester, DWORD dwState) {
 
 BOOL SHSetNavBarText(HWND hwndRequester, LPCWSTR pszText) {
   if (!FindWindowRecord(hwndRequester) || !pszText) return FALSE;
-  g_title = pszText;
-  g_titleSet = true;
+  Current().title = pszText;
   return TRUE;
 }
 

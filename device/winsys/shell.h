@@ -35,6 +35,4 @@ inline constexpr int kWorkRows = kScreenRows - 2;
 
 void PaintTitleBar(Canvas& canvas);
 
-void ResetShell();
-
 }  // namespace dev::winsys

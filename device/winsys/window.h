@@ -3,6 +3,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,24 @@ struct Window {
   bool Enabled() const { return (style & WS_DISABLED) == 0; }
 };
 
+// Every window of the session. A handle is its slot and the generation the
+// slot had when the window came in; generations are never given twice in a
+// process, so a handle from an earlier session finds nothing either.
+struct WindowTable {
+  struct Slot {
+    std::unique_ptr<Window> window;
+    uint32_t generation = 0;
+  };
+  std::vector<Slot> slots;
+  std::vector<size_t> freeSlots;
+  std::vector<HWND> topLevel;  // bottom to top
+};
+
 // The live window of a handle, or null (empty, destroyed or foreign handle).
 Window* FindWindowRecord(HWND handle);
+
+// The handle when it names a live window, else null.
+inline HWND IfAlive(HWND handle) { return FindWindowRecord(handle) ? handle : nullptr; }
 
 // Takes a new window into the table and gives it its handle.
 Window& AddWindow(std::unique_ptr<Window> window);
@@ -69,11 +86,6 @@ void RemoveWindow(HWND handle);
 
 // Top-level windows, bottom to top.
 std::vector<HWND>& TopLevelOrder();
-
-// Every live window, in no particular order (for reset and searches).
-std::vector<HWND> AllWindows();
-
-void ResetWindowTable();
 
 // The screen rectangle of a window: its own for a top-level window, offset
 // by its parents' for a child.

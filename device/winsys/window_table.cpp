@@ -1,7 +1,6 @@
 #include <algorithm>
-#include <cstdint>
 
-#include "device/winsys/window.h"
+#include "device/winsys/state.h"
 
 namespace dev::winsys {
 namespace {
@@ -10,23 +9,14 @@ namespace {
 // and its process id. Generations start at 1, so no handle is empty.
 constexpr uint64_t kPeerTag = uint64_t{1} << 62;
 
-struct Slot {
-  std::unique_ptr<Window> window;
-  uint32_t generation = 1;
-};
-
-struct Table {
-  std::vector<Slot> slots;
-  std::vector<size_t> freeSlots;
-  std::vector<HWND> topLevel;
-};
-
-Table& table() {
-  static Table t;
-  return t;
-}
-
 uint64_t Raw(HWND h) { return reinterpret_cast<uintptr_t>(h); }
+
+// Process-wide on purpose: it outlives every reset of the state, so no
+// handle is ever given twice.
+uint32_t NextGeneration() {
+  static uint32_t last = 0;
+  return ++last;
+}
 
 }  // namespace
 
@@ -35,15 +25,15 @@ Window* FindWindowRecord(HWND handle) {
   if (raw == 0 || (raw & kPeerTag) != 0) return nullptr;
   uint64_t slot = (raw & 0xffffffffu) - 1;
   auto generation = static_cast<uint32_t>(raw >> 32);
-  Table& t = table();
+  WindowTable& t = Current().windows;
   if (slot >= t.slots.size()) return nullptr;
-  Slot& s = t.slots[slot];
+  WindowTable::Slot& s = t.slots[slot];
   if (!s.window || s.generation != generation) return nullptr;
   return s.window.get();
 }
 
 Window& AddWindow(std::unique_ptr<Window> window) {
-  Table& t = table();
+  WindowTable& t = Current().windows;
   size_t slot;
   if (!t.freeSlots.empty()) {
     slot = t.freeSlots.back();
@@ -52,7 +42,8 @@ Window& AddWindow(std::unique_ptr<Window> window) {
     slot = t.slots.size();
     t.slots.emplace_back();
   }
-  Slot& s = t.slots[slot];
+  WindowTable::Slot& s = t.slots[slot];
+  s.generation = NextGeneration();
   window->handle =
       reinterpret_cast<HWND>(static_cast<uintptr_t>((uint64_t{s.generation} << 32) | (slot + 1)));
   s.window = std::move(window);
@@ -62,38 +53,14 @@ Window& AddWindow(std::unique_ptr<Window> window) {
 
 void RemoveWindow(HWND handle) {
   if (!FindWindowRecord(handle)) return;
-  Table& t = table();
+  WindowTable& t = Current().windows;
   size_t slot = (Raw(handle) & 0xffffffffu) - 1;
   std::erase(t.topLevel, handle);
   t.slots[slot].window.reset();
-  ++t.slots[slot].generation;
   t.freeSlots.push_back(slot);
 }
 
-std::vector<HWND>& TopLevelOrder() { return table().topLevel; }
-
-std::vector<HWND> AllWindows() {
-  std::vector<HWND> all;
-  for (const Slot& s : table().slots)
-    if (s.window) all.push_back(s.window->handle);
-  return all;
-}
-
-void ResetWindowTable() {
-  // Generations survive a reset, so handles from an earlier session stay
-  // harmless in the next one.
-  Table& t = table();
-  t.topLevel.clear();
-  t.freeSlots.clear();
-  for (size_t i = 0; i < t.slots.size(); ++i) {
-    if (t.slots[i].window) {
-      t.slots[i].window.reset();
-      ++t.slots[i].generation;
-    }
-    t.freeSlots.push_back(i);
-  }
-  std::reverse(t.freeSlots.begin(), t.freeSlots.end());
-}
+std::vector<HWND>& TopLevelOrder() { return Current().windows.topLevel; }
 
 CellRect ScreenRect(const Window& window) {
   CellRect r = window.rect;

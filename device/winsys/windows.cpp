@@ -10,11 +10,10 @@
 #include "device/winsys/frame.h"
 #include "device/winsys/modal.h"
 #include "device/winsys/popup.h"
+#include "device/winsys/state.h"
 
 namespace dev::winsys {
 namespace {
-
-HWND g_programWindow = nullptr;
 
 // Device pixels to cells; a default position is just below the title bar,
 // a default size the screen between the bars.
@@ -58,12 +57,7 @@ HWND CreateWindowRecord(WindowPlan plan) {
   return FindWindowRecord(handle) ? handle : nullptr;
 }
 
-HWND ProgramWindow() { return FindWindowRecord(g_programWindow) ? g_programWindow : nullptr; }
-
-void ResetWindows() {
-  ResetWindowTable();
-  g_programWindow = nullptr;
-}
+HWND ProgramWindow() { return IfAlive(Current().programWindow); }
 
 }  // namespace dev::winsys
 
@@ -85,7 +79,7 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, 
   plan.createParam = reinterpret_cast<LPARAM>(lpParam);
   HWND handle = CreateWindowRecord(std::move(plan));
   if (handle && !(dwStyle & WS_CHILD) && !windowClass->system) {
-    if (!g_programWindow) g_programWindow = handle;
+    if (!Current().programWindow) Current().programWindow = handle;
     dev::core::instances::Publish(windowClass->name);
   }
   return handle;

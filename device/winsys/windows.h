@@ -28,6 +28,4 @@ HWND CreateWindowRecord(WindowPlan plan);
 // help key goes.
 HWND ProgramWindow();
 
-void ResetWindows();
-
 }  // namespace dev::winsys

@@ -31,8 +31,9 @@ namespace dev::winsys {
 // same table always gives the same handle.
 HINSTANCE ModuleHandle(const RESOURCETABLE& resources);
 
-// Destroys every window, class, queued message, menu bar and shell state,
-// so that one test process can run several sessions.
+// Puts the whole state back as at the start (state.h): windows, classes,
+// queued messages, menu bars, modules, help folders and the rest, so that
+// one test process can run several sessions.
 void ResetForTest();
 
 // The screen as the window system would present it now.

@@ -238,6 +238,35 @@ TEST_F(WinsysTest, TheSmallIconIsKeptAndTheOldOneReturned) {
   EXPECT_EQ(SendMessage(main, WM_SETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(icon));
 }
 
+// A reset puts the whole window system back as at the start: the session
+// before leaves no window, class, focus, title, queued message or module
+// behind, and its handles name nothing, even where new windows take their
+// slots.
+TEST_F(WinsysTest, AResetLeavesNothingOfTheSessionBehind) {
+  dev::winsys::ModuleHandle(kTable);
+  HWND before = CreateMainWindow();
+  SetFocus(before);
+  SHSetNavBarText(before, u"Before");
+  PostMessage(before, WM_HELP, 0, 0);
+  dev::winsys::ResetForTest();
+
+  EXPECT_FALSE(IsWindow(before));
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(FindWindow(u"TESTMAIN", nullptr), nullptr);
+  EXPECT_EQ(FindResource(nullptr, MAKEINTRESOURCE(213), MAKEINTRESOURCE(RT_DIALOG)), nullptr)
+      << "no module named in this session";
+  Log().clear();
+  HWND after = CreateMainWindow();
+  ASSERT_NE(after, nullptr) << "the class is registered anew";
+  EXPECT_NE(after, before);
+  EXPECT_FALSE(IsWindow(before));
+  EXPECT_EQ(SetWindowText(before, u"x"), FALSE);
+  EXPECT_EQ(CellText(dev::winsys::ComposeFrame(), 1, 0, 7), "Pelmora") << "the title set before is gone";
+  session.Stop();
+  EXPECT_EQ(RunLoop(), 0);
+  EXPECT_THAT(Log(), ElementsAre("main WM_CREATE", "main WM_CREATEPANEL")) << "nothing queued before came";
+}
+
 }  // namespace
 }  // namespace winsys_test
 
