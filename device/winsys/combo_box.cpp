@@ -18,22 +18,12 @@
 namespace dev::winsys {
 namespace {
 
-struct ComboState {
-  std::vector<std::u16string> items;
-  int selected = -1;
-  bool dropped = false;
-  int highlighted = 0;
-  int top = 0;  // first entry shown in the open list
-  std::u16string typed;  // the letters typed in quick succession
-  DWORD typedAt = 0;     // when the last of them came (tick count)
-};
-
 // Letters further apart than this start a new word.
 constexpr DWORD kTypingPause = 1000;
 
 ComboState* StateOf(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
-  return w ? std::any_cast<ComboState>(&w->control) : nullptr;
+  return w ? std::get_if<ComboState>(&w->control) : nullptr;
 }
 
 // The open list's rectangle: below the box, or above when that has more
@@ -324,7 +314,7 @@ LRESULT CALLBACK ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void PaintCombo(const Window& w, Canvas& canvas, const CellRect& a) {
-  const auto* s = std::any_cast<ComboState>(&w.control);
+  const auto* s = std::get_if<ComboState>(&w.control);
   Look look = GetFocus() == w.handle ? Look::ListFocused : Look::List;
   canvas.Fill(a.column, a.row, a.width, 1, U' ', look);
   if (s && s->selected >= 0)

@@ -3,7 +3,6 @@
 // loop.
 #pragma once
 
-#include <any>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@ struct DialogPlan {
   CellRect rect;
   DLGPROC proc = nullptr;
   std::vector<DialogControl> controls;
-  std::any content;  // the dialog window's own state (a message box's text)
+  ControlState content;  // the dialog window's own state (a message box's text)
   LPARAM param = 0;
 };
 

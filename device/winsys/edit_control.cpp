@@ -17,12 +17,6 @@
 namespace dev::winsys {
 namespace {
 
-struct EditState {
-  std::vector<std::u16string> lines;
-  int firstLine = 0;
-  int firstColumn = 0;
-};
-
 constexpr size_t kTabStop = 8;
 
 bool MultiLine(const Window& w) { return (w.style & ES_MULTILINE) != 0; }
@@ -101,7 +95,7 @@ void Clamp(const Window& w, EditState& s) {
 
 EditState* StateOf(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
-  return w ? std::any_cast<EditState>(&w->control) : nullptr;
+  return w ? std::get_if<EditState>(&w->control) : nullptr;
 }
 
 void Scroll(HWND hwnd, int columns, int lines) {
@@ -151,7 +145,7 @@ void OnTap(HWND hwnd, int x, int y) {
 }
 
 void PaintEdit(const Window& w, Canvas& canvas, const CellRect& a) {
-  const auto* s = std::any_cast<EditState>(&w.control);
+  const auto* s = std::get_if<EditState>(&w.control);
   bool bordered = (w.style & WS_BORDER) != 0;
   Look look = !bordered ? Look::Label : GetFocus() == w.handle ? Look::FieldFocused : Look::Field;
   canvas.Fill(a.column, a.row, a.width, a.height, U' ', look);

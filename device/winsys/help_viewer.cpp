@@ -29,20 +29,15 @@ constexpr int kTextWidth = kScreenColumns - 3;
 constexpr int kTextRows = kWorkRows - 1;
 constexpr std::u16string_view kKeys = u"Esc, q, Enter: back   Up, Down, PgUp, PgDn, Home, End: scroll";
 
-struct ViewerState {
-  std::vector<std::u16string> lines;
-  int top = 0;  // the first line shown
-};
-
-ViewerState* StateOf(HWND hwnd) {
+HelpViewerText* StateOf(HWND hwnd) {
   Window* w = FindWindowRecord(hwnd);
-  return w ? std::any_cast<ViewerState>(&w->control) : nullptr;
+  return w ? std::get_if<HelpViewerText>(&w->control) : nullptr;
 }
 
-int LastTop(const ViewerState& s) { return std::max(0, static_cast<int>(s.lines.size()) - kTextRows); }
+int LastTop(const HelpViewerText& s) { return std::max(0, static_cast<int>(s.lines.size()) - kTextRows); }
 
 void Scroll(HWND hwnd, int lines) {
-  if (ViewerState* s = StateOf(hwnd)) s->top = std::clamp(s->top + lines, 0, LastTop(*s));
+  if (HelpViewerText* s = StateOf(hwnd)) s->top = std::clamp(s->top + lines, 0, LastTop(*s));
 }
 
 void Close(HWND hwnd) { DestroyWindow(hwnd); }
@@ -66,14 +61,14 @@ void OnKey(HWND hwnd, WPARAM key) {
 
 // A tap on the scroll bar pages towards it; elsewhere it does nothing.
 void OnTap(HWND hwnd, int x, int y) {
-  ViewerState* s = StateOf(hwnd);
+  HelpViewerText* s = StateOf(hwnd);
   if (!s || x != kArea.width - 1 || y >= kTextRows || LastTop(*s) == 0) return;
   int thumb = ScrollThumb(kTextRows, s->top, LastTop(*s));
   Scroll(hwnd, y < thumb ? -kTextRows : y > thumb ? kTextRows : 0);
 }
 
 // "12-32/140": the lines shown and how many there are.
-std::u16string Position(const ViewerState& s) {
+std::u16string Position(const HelpViewerText& s) {
   const int count = static_cast<int>(s.lines.size());
   const int last = std::min(count, s.top + kTextRows);
   std::string text = std::to_string(count == 0 ? 0 : s.top + 1) + "-" + std::to_string(last) + "/" +
@@ -83,7 +78,7 @@ std::u16string Position(const ViewerState& s) {
 
 void PaintViewer(const Window& w, Canvas& canvas, const CellRect& a) {
   canvas.Fill(a.column, a.row, a.width, a.height, U' ', Look::Dialog);
-  const auto* s = std::any_cast<ViewerState>(&w.control);
+  const auto* s = std::get_if<HelpViewerText>(&w.control);
   if (!s) return;
   for (int r = 0; r < kTextRows; ++r) {
     const size_t line = static_cast<size_t>(s->top + r);
@@ -136,7 +131,7 @@ HWND HelpViewer() { return IfAlive(Current().helpViewer); }
 
 void OpenHelpViewer(std::u16string_view commandLine) {
   HelpDocument document = DocumentFor(commandLine);
-  ViewerState state{LayOutHelp(document.blocks, kTextWidth)};
+  HelpViewerText state{LayOutHelp(document.blocks, kTextWidth)};
   if (Window* open = FindWindowRecord(HelpViewer())) {
     open->text = std::move(document.title);
     open->control = std::move(state);

@@ -24,14 +24,6 @@ constexpr int kIconWidth = 4;  // "(X)" and a blank
 constexpr std::u16string_view kOk = u"OK";
 constexpr int kButtonWidth = 6;
 
-struct BoxContent {
-  std::vector<std::u16string> lines;
-  bool stopIcon = false;
-  int rows = 0;  // the lines shown at once
-  int top = 0;   // the first of them
-  bool Scrolls() const { return rows < static_cast<int>(lines.size()); }
-};
-
 std::vector<std::u16string> Lines(std::u16string_view text, size_t width) {
   std::vector<std::u16string> lines;
   while (true) {
@@ -47,7 +39,7 @@ std::vector<std::u16string> Lines(std::u16string_view text, size_t width) {
 }
 
 void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
-  const auto* content = std::any_cast<BoxContent>(&w.control);
+  const auto* content = std::get_if<MessageBoxText>(&w.control);
   canvas.Fill(a.column, a.row, a.width, a.height, U' ', Look::BoxText);
   int right = a.column + a.width - 1;
   int bottom = a.row + a.height - 1;
@@ -83,20 +75,20 @@ void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
                    static_cast<int>(content->lines.size()) - content->rows);
 }
 
-BoxContent* ContentOf(HWND box) {
+MessageBoxText* ContentOf(HWND box) {
   Window* w = FindWindowRecord(box);
-  return w ? std::any_cast<BoxContent>(&w->control) : nullptr;
+  return w ? std::get_if<MessageBoxText>(&w->control) : nullptr;
 }
 
 void ScrollText(HWND box, int lines) {
-  BoxContent* c = ContentOf(box);
+  MessageBoxText* c = ContentOf(box);
   if (!c) return;
   c->top = std::clamp(c->top + lines, 0, static_cast<int>(c->lines.size()) - c->rows);
 }
 
 // The scrolling keys; false for any other.
 bool ScrollKey(HWND box, WPARAM key) {
-  BoxContent* c = ContentOf(box);
+  MessageBoxText* c = ContentOf(box);
   if (!c || !c->Scrolls()) return false;
   constexpr int kFar = 1 << 24;
   switch (key) {
@@ -121,7 +113,7 @@ LRESULT CALLBACK OkButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   WNDPROC button = w->windowClass->proc;
   switch (message) {
     case WM_GETDLGCODE: {
-      const BoxContent* c = ContentOf(box);
+      const MessageBoxText* c = ContentOf(box);
       return button(hwnd, message, wParam, lParam) | (c && c->Scrolls() ? kWantArrows : 0);
     }
     case WM_KEYDOWN:
@@ -164,7 +156,7 @@ int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   dev::screen::NoteMessageBox(hWnd, text, caption, uType);
   HWND savedFocus = GetFocus();
 
-  BoxContent content;
+  MessageBoxText content;
   content.stopIcon = (uType & MB_ICONSTOP) != 0;
   content.lines = Lines(text, kMaxTextWidth);
   content.rows = std::min(static_cast<int>(content.lines.size()), kWorkRows - 4);

@@ -2,12 +2,12 @@
 // generation-counted handle: a handle of a destroyed window finds nothing.
 #pragma once
 
-#include <any>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "device/winsys/control_state.h"
 #include "platform/core.h"
 
 namespace dev::winsys {
@@ -47,7 +47,7 @@ struct Window {
   HICON bigIcon = nullptr;
   std::vector<HWND> children;  // creation order, which is the keyboard order
   std::unique_ptr<DialogState> dialog;
-  std::any control;  // a built-in control's own state
+  ControlState control;  // what a window of the system's own kinds keeps
   // Framing asked for by SHInitDialog.
   bool framed = false;
   DWORD shellFlags = 0;
