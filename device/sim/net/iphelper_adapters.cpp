@@ -1,13 +1,44 @@
-// The interface table, the name-to-index map and the lease calls that take
-// an entry of that table.
+// The adapter operations of the simulated IP Helper: GetAdaptersInfo as a
+// chain of records from the buffer's start, their further addresses and
+// gateways in a spare area after them; the interface table and the
+// name-to-index look-up, built from the adapters unless a test set them.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "device/core/utf16.h"
+#include "device/sim/net/record_writer.h"
 #include "device/sim/net/size_protocol.h"
 
 namespace dev::sim {
 namespace {
+
+ULONG BytesNeeded(const std::vector<Adapter>& adapters) {
+  std::size_t spare = 0;
+  for (const Adapter& a : adapters) spare += SpareFor(a.addresses.size()) + SpareFor(a.gateways.size());
+  return static_cast<ULONG>(adapters.size() * sizeof(IP_ADAPTER_INFO) + spare * sizeof(IP_ADDR_STRING));
+}
+
+void WriteAdapter(IP_ADAPTER_INFO& r, const Adapter& a, SpareLinks& spare) {
+  r.ComboIndex = a.index;
+  CopyText(r.AdapterName, a.name);
+  CopyText(r.Description, a.description);
+  std::size_t bytes = std::min(a.hardwareAddress.size(), sizeof r.Address);
+  std::copy_n(a.hardwareAddress.begin(), bytes, r.Address);
+  r.AddressLength = a.addressLength.value_or(static_cast<UINT>(bytes));
+  r.Index = a.index;
+  r.Type = a.type;
+  r.DhcpEnabled = a.dhcpEnabled ? 1 : 0;
+  spare.WriteChain(r.IpAddressList, a.addresses);
+  r.CurrentIpAddress = a.addresses.empty() ? nullptr : &r.IpAddressList;
+  spare.WriteChain(r.GatewayList, WithoutMasks(a.gateways));
+  CopyText(r.DhcpServer.IpAddress.String, a.dhcpServer);
+  r.HaveWins = !a.primaryWins.empty() || !a.secondaryWins.empty();
+  CopyText(r.PrimaryWinsServer.IpAddress.String, a.primaryWins);
+  CopyText(r.SecondaryWinsServer.IpAddress.String, a.secondaryWins);
+  r.LeaseObtained = a.leaseObtained;
+  r.LeaseExpires = a.leaseExpires;
+}
 
 // The platform's names are 8-bit; the table carries them widened unit by unit.
 std::u16string Widened(const std::string& name) {
@@ -37,20 +68,28 @@ void WriteEntry(IP_ADAPTER_INDEX_MAP& e, const InterfaceEntry& entry) {
   e.Name[units] = 0;
 }
 
-DWORD LeaseCall(const char* name, PIP_ADAPTER_INDEX_MAP entry, DWORD result,
-                const std::function<void(Network&, ULONG)>& effect) {
-  Network& net = TheNetwork();
-  if (entry == nullptr) {
-    net.Log(std::string(name) + " null");
-    return ERROR_INVALID_PARAMETER;
-  }
-  net.Log(std::string(name) + " " + std::to_string(entry->Index));
-  if (effect) effect(net, entry->Index);
-  return result;
-}
-
 }  // namespace
 }  // namespace dev::sim
+
+DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen) {
+  using namespace dev::sim;
+  Network& net = TheNetwork();
+  if (net.onAdaptersInfo) net.onAdaptersInfo(net);
+  const std::vector<Adapter>& adapters = net.adapters;
+  ULONG needed = BytesNeeded(adapters);
+  std::optional<DWORD> none = adapters.empty() ? std::optional<DWORD>(ERROR_NO_DATA) : std::nullopt;
+  SizeAnswer answer = Answer(net, {"GetAdaptersInfo", needed, ERROR_BUFFER_OVERFLOW, none}, net.forcedAdaptersInfo,
+                             pAdapterInfo, pOutBufLen);
+  if (!answer.fill) return answer.result;
+
+  std::memset(pAdapterInfo, 0, needed);
+  SpareLinks spare(pAdapterInfo + adapters.size());
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    pAdapterInfo[i].Next = i + 1 < adapters.size() ? &pAdapterInfo[i + 1] : nullptr;
+    WriteAdapter(pAdapterInfo[i], adapters[i], spare);
+  }
+  return NO_ERROR;
+}
 
 DWORD GetInterfaceInfo(PIP_INTERFACE_INFO pIfTable, PULONG dwOutBufLen) {
   using namespace dev::sim;
@@ -81,14 +120,4 @@ DWORD GetAdapterIndex(LPWSTR AdapterName, PULONG IfIndex) {
   if (found == map.end()) return ERROR_INVALID_PARAMETER;
   *IfIndex = found->second;
   return NO_ERROR;
-}
-
-DWORD IpRenewAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo) {
-  dev::sim::Network& net = dev::sim::TheNetwork();
-  return dev::sim::LeaseCall("IpRenewAddress", AdapterInfo, net.renewResult, net.onRenew);
-}
-
-DWORD IpReleaseAddress(PIP_ADAPTER_INDEX_MAP AdapterInfo) {
-  dev::sim::Network& net = dev::sim::TheNetwork();
-  return dev::sim::LeaseCall("IpReleaseAddress", AdapterInfo, net.releaseResult, net.onRelease);
 }
