@@ -18,7 +18,7 @@ namespace {
 using bench_net::RawDump;
 
 void RawDumps(benchmark::State& state) {
-  bench_net::EnterLab(static_cast<int>(state.range(0)));
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     if (!RawDump(dev::net::LinkDumpRequest) || !RawDump(dev::net::AddressDumpRequest) || !RawDump(dev::net::RouteDumpRequest))
       state.SkipWithError("dump failed");
@@ -27,7 +27,7 @@ void RawDumps(benchmark::State& state) {
 }
 
 void SizeQuery(benchmark::State& state) {
-  bench_net::EnterLab(static_cast<int>(state.range(0)));
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     ULONG size = 0;
     if (GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW) state.SkipWithError("size query failed");
@@ -37,7 +37,7 @@ void SizeQuery(benchmark::State& state) {
 }
 
 void FillingQuery(benchmark::State& state) {
-  bench_net::EnterLab(static_cast<int>(state.range(0)));
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
   ULONG size = 0;
   GetAdaptersInfo(nullptr, &size);
   std::vector<unsigned char> buffer(size * 2);
@@ -57,7 +57,7 @@ BENCHMARK(FillingQuery)->Arg(64)->Arg(1024)->Arg(4096)->Unit(benchmark::kMicrose
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!bench_net::MakeLabs({64, 1024, 4096})) {
+  if (!bench_lab::MakeLabs({64, 1024, 4096}, false)) {
     std::fprintf(stderr, "adapters_bench: needs root to make its network namespaces\n");
     return 1;
   }

@@ -1,31 +1,16 @@
 // The queries behind one statistics report (host parameters and the four
-// protocol records) against the raw reads of what they parse: the files,
-// and the netlink dumps the counts and the node type come from.
+// protocol records) against the raw reads of the files they parse; the
+// counts come from the mirror of the kernel's tables, which a report's
+// queries keep without a dump.
 #include <benchmark/benchmark.h>
-#include <linux/rtnetlink.h>
-#include <sys/socket.h>
 
 #include <vector>
 
 #include "device/net/files.h"
 #include "device/net/lease_finder.h"
-#include "device/net/netlink_dump.h"
 #include "platform/iphelper.h"
-#include "raw_dump.h"
 
 namespace {
-
-using bench_net::RawDump;
-
-// Each of the two host-parameter calls and the IP record take one dump of
-// each table.
-void RawDumps() {
-  for (int i = 0; i < 3; ++i) {
-    benchmark::DoNotOptimize(RawDump(dev::net::LinkDumpRequest));
-    benchmark::DoNotOptimize(RawDump(dev::net::AddressDumpRequest));
-    benchmark::DoNotOptimize(RawDump(dev::net::RouteDumpRequest));
-  }
-}
 
 void RawReads(benchmark::State& state) {
   // Read by each of the two host-parameter calls.
@@ -41,7 +26,6 @@ void RawReads(benchmark::State& state) {
       for (const char* d : leases) benchmark::DoNotOptimize(dev::net::ListDirectory(d));
     }
     for (const char* f : counters) benchmark::DoNotOptimize(dev::net::ReadFile(f));
-    RawDumps();
   }
 }
 

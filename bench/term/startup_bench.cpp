@@ -1,40 +1,64 @@
-// Start-up: from starting Pelmora on a pseudo-terminal to the moment its
-// panel's first complete frame has been written, beside `ip -br addr` and
-// `netstat -s` run to their end on the same machine; Pelmora's peak
-// resident size by then (VmHWM) is reported as peak_rss_kib. And its end:
-// from SIGTERM to its exit. Everything runs in a network namespace of its
-// own with a veth pair on 198.18.0.0/15, so every program reads the same
-// small set of interfaces.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sched.h>
-#include <signal.h>
+// The panel as a user meets it, beside the tools a user would run instead,
+// in one run, at 4, 64, 1024 and 4096 links in labs of the benchmark's own
+// (bench/lab), eth0 holding a DHCP lease:
+// - first frame: from starting Pelmora on a pseudo-terminal to its first
+//   complete panel on the screen (eth0's hardware address and both lease
+//   times, the buttons and the menu bar), beside `ip -br addr` and
+//   `ip -4 -o addr` run to their end;
+// - Down: from Down (or Up) in the adapter list to the next adapter's
+//   fields on the screen, beside `ip -4 -o addr show dev X`;
+// - Stats: from pressing "Stats..." to the report on the screen, beside
+//   `netstat -s`, `nstat -az` and `netstat -s` with resolv.conf read;
+// - Pelmora's peak resident size (VmHWM) as peak_rss_kib;
+// - its end: from SIGTERM, sent while the report is open, to its exit.
+// After the run, a table puts each median beside its peer's as a ratio.
+// PELMORA_BENCH_BINARY names another pelmora binary to measure instead.
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include "lab_namespaces.h"
+#include "pelmora_on_pty.h"
 
 extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kLinkCounts[] = {4, 64, 1024, 4096};
 
-// The panel's frame is complete once the menu bar (in the main window's
-// first frame) and the panel's last button, the rightmost of its lowest
-// row, have been written: ncurses writes a frame's changes row by row.
-constexpr char kMenuBar[] = "File";
-constexpr char kLastButton[] = "Renew";
+std::string Binary() {
+  const char* other = std::getenv("PELMORA_BENCH_BINARY");
+  return other && *other ? other : PELMORA_BINARY;
+}
+
+// Medians by case and link count, for the table at the end.
+std::map<std::string, std::map<int, std::vector<double>>>& Samples() {
+  static std::map<std::string, std::map<int, std::vector<double>>> samples;
+  return samples;
+}
+std::map<int, long>& PeakKib() {
+  static std::map<int, long> peak;
+  return peak;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void Record(benchmark::State& state, const std::string& name, double seconds) {
+  state.SetIterationTime(seconds);
+  Samples()[name][static_cast<int>(state.range(0))].push_back(seconds);
+}
 
 bool RunQuietly(std::vector<std::string> argv) {
   posix_spawn_file_actions_t actions;
@@ -45,7 +69,7 @@ bool RunQuietly(std::vector<std::string> argv) {
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   pid_t child = 0;
-  int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return false;
   int status = 0;
@@ -53,191 +77,198 @@ bool RunQuietly(std::vector<std::string> argv) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Moves this process into a network namespace of its own, with a veth
-// pair; what the benchmarks start inherits it.
-bool PrivateNetwork() {
-  static const bool ready = [] {
-    if (::unshare(CLONE_NEWNET) != 0) return false;
-    const std::vector<std::vector<std::string>> steps = {
-        {"ip", "link", "set", "lo", "up"},
-        {"ip", "link", "add", "pb0", "type", "veth", "peer", "name", "pb1"},
-        {"ip", "address", "add", "198.18.6.1/24", "dev", "pb0"},
-        {"ip", "address", "add", "198.18.6.2/24", "dev", "pb1"},
-        {"ip", "link", "set", "pb0", "up"},
-        {"ip", "link", "set", "pb1", "up"},
-    };
-    for (const auto& step : steps)
-      if (!RunQuietly(step)) return false;
-    return true;
-  }();
-  return ready;
-}
-
-// The peak resident size of a live process in KiB (its VmHWM), or -1.
-// (A child's rusage would count the pages it shared with this process
-// before its exec.)
-long PeakResidentKib(pid_t pid) {
-  std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-  if (!status) return -1;
-  long kib = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, status))
-    if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-  std::fclose(status);
-  return kib;
-}
-
-// Runs a command to its end, timed.
-void CommandToItsEnd(benchmark::State& state, const std::vector<std::string>& argv) {
-  if (!PrivateNetwork()) return state.SkipWithError("no network namespace (needs root)");
+// Commands run to their end, one after another, timed together.
+void Peer(benchmark::State& state, const std::string& name, const std::vector<std::vector<std::string>>& commands) {
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto start = Clock::now();
-    bool ok = RunQuietly(argv);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (!ok) return state.SkipWithError((argv[0] + " failed").c_str());
+    const auto start = Clock::now();
+    bool ok = true;
+    for (const auto& c : commands) ok = RunQuietly(c) && ok;
+    Record(state, name, Seconds(Clock::now() - start));
+    if (!ok) return state.SkipWithError((commands[0][0] + " failed").c_str());
   }
 }
 
-// Pelmora on a new 80 x 24 pseudo-terminal, started the way ip and netstat
-// are (posix_spawn), in a session of its own whose controlling terminal is
-// the new one, with a run-time directory (and so an instance registry) of
-// its own. What can be made before the start is made by the constructor.
-class PelmoraOnPty {
- public:
-  PelmoraOnPty() {
-    if (!::mkdtemp(runtime_)) return;
-    environment_ = {std::string("XDG_RUNTIME_DIR=") + runtime_, "TERM=xterm-256color"};
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "TERM=", 5) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
-        environment_.push_back(*e);
+// An adapter's fields are on the screen: its hardware address, and the
+// lease times last of all (the rows ncurses writes last).
+bool RowShows(const PelmoraOnPty& p, const std::string& label, const std::string& value) {
+  for (int r = 0; r < 24; ++r)
+    if (const std::string row = p.Row(r); row.find(label) != std::string::npos) return row.find(value) != std::string::npos;
+  return false;
+}
 
-    for (std::string& e : environment_) envp_.push_back(e.data());
-    envp_.push_back(nullptr);
-    winsize size{24, 80, 0, 0};
-    int slave = -1;
-    if (::openpty(&master_, &slave, terminal_, nullptr, &size) != 0) master_ = -1;
-    ::close(slave);
-    // Pelmora gets the terminal's other end only: holding this one too
-    // would keep the terminal alive after the harness.
-    if (master_ >= 0) ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-  }
+bool ShowsAdapter(const PelmoraOnPty& p, int adapter) {
+  const std::string lease = adapter == 0 ? "(GMT)" : "DHCP Disabled";
+  return RowShows(p, "Adapter address", bench_lab::HardwareText(adapter)) && RowShows(p, "Lease obtained", lease) &&
+         RowShows(p, "Lease expires", lease);
+}
 
-  // Starts it; false when it could not be.
-  bool Start() {
-    if (master_ < 0) return false;
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal_, O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
-    char* argv[] = {const_cast<char*>(PELMORA_BINARY), nullptr};
-    if (posix_spawn(&child_, PELMORA_BINARY, &actions, &attributes, argv, envp_.data()) != 0)
-      child_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return child_ > 0;
-  }
+bool ShowsPanel(const PelmoraOnPty& p) {
+  return ShowsAdapter(p, 0) && p.Shows("Renew") && p.Row(23).find("File") != std::string::npos;
+}
 
-  ~PelmoraOnPty() {
-    End();
-    if (master_ >= 0) ::close(master_);
-    ::rmdir((std::string(runtime_) + "/pelmora").c_str());
-    ::rmdir(runtime_);
-  }
+bool ShowsReport(const PelmoraOnPty& p) { return p.Shows("Statistics") && p.Shows("IP Forwarding:"); }
 
-  // Reads what it writes until all the texts have been written; false when
-  // that takes more than 5 s.
-  bool WaitFor(std::initializer_list<const char*> texts) {
-    auto written = [&] {
-      for (const char* t : texts)
-        if (output_.find(t) == std::string::npos) return false;
-      return true;
-    };
-    while (!written()) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) != 1) return false;
-      char buffer[8192];
-      ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      output_.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
+void NotePeak(benchmark::State& state, const PelmoraOnPty& p) {
+  const long kib = p.PeakResidentKib();
+  long& peak = PeakKib()[static_cast<int>(state.range(0))];
+  peak = std::max(peak, kib);
+  state.counters["peak_rss_kib"] = benchmark::Counter(static_cast<double>(kib));
+}
 
-  void Type(const std::string& keys) {
-    output_.clear();
-    [[maybe_unused]] ssize_t ignored = ::write(master_, keys.data(), keys.size());
-  }
+// Says why, with the screen as it was.
+void Failed(benchmark::State& state, const PelmoraOnPty& p, const char* why) {
+  std::fprintf(stderr, "%s; the screen:\n", why);
+  for (int r = 0; r < 24; ++r) std::fprintf(stderr, "|%s|\n", p.Row(r).c_str());
+  state.SkipWithError(why);
+}
 
-  long PeakResidentKib() const { return ::PeakResidentKib(child_); }
-
-  // Ends it with SIGTERM, reading its terminal meanwhile so that a full
-  // terminal never holds up its end; when it had gone.
-  Clock::time_point End() {
-    if (child_ <= 0) return Clock::now();
-    ::kill(child_, SIGTERM);
-    for (char buffer[4096]; ::read(master_, buffer, sizeof buffer) > 0;) {
-    }
-    ::waitpid(child_, nullptr, 0);
-    child_ = 0;
-    return Clock::now();
-  }
-
- private:
-  char runtime_[32] = "/tmp/pelmora-bench-XXXXXX";
-  std::vector<std::string> environment_;
-  std::vector<char*> envp_;
-  char terminal_[64] = {};
-  int master_ = -1;
-  pid_t child_ = 0;
-  std::string output_;
-};
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The clock stops when the panel's first complete frame has been written;
-// then its peak resident size so far is read.
 void PelmoraFirstFrame(benchmark::State& state) {
-  if (!PrivateNetwork()) return state.SkipWithError("no network namespace (needs root)");
-  long peak = 0;
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    PelmoraOnPty pelmora;
-    auto start = Clock::now();
+    PelmoraOnPty pelmora(Binary());
+    const auto start = Clock::now();
     if (!pelmora.Start()) return state.SkipWithError("Pelmora did not start");
-    bool complete = pelmora.WaitFor({kMenuBar, kLastButton});
-    state.SetIterationTime(Seconds(Clock::now() - start));
-    if (!complete) return state.SkipWithError("no complete panel frame within 5 s");
-    peak = std::max(peak, pelmora.PeakResidentKib());
+    const bool complete = pelmora.WaitFor(ShowsPanel);
+    Record(state, "first frame", Seconds(Clock::now() - start));
+    if (!complete) return Failed(state, pelmora, "no complete panel within 10 s");
+    NotePeak(state, pelmora);
   }
-  state.counters["peak_rss_kib"] = benchmark::Counter(static_cast<double>(peak));
+}
+
+// Down to the next adapter, then Up back, each timed.
+void PelmoraDown(benchmark::State& state) {
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
+  PelmoraOnPty pelmora(Binary());
+  if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
+  int at = 0;
+  for (auto _ : state) {
+    const int next = at == 0 ? 1 : 0;
+    const auto start = Clock::now();
+    pelmora.Type(next > at ? "\033[B" : "\033[A");
+    const bool shown = pelmora.WaitFor([next](const PelmoraOnPty& p) { return ShowsAdapter(p, next); });
+    Record(state, "Down", Seconds(Clock::now() - start));
+    if (!shown) return Failed(state, pelmora, "the next adapter was not shown");
+    at = next;
+  }
+  NotePeak(state, pelmora);
+}
+
+void PelmoraStats(benchmark::State& state) {
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
+  PelmoraOnPty pelmora(Binary());
+  if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
+  pelmora.Type("\t\t\t\t");  // to "Stats..."
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    pelmora.Type("\r");
+    const bool shown = pelmora.WaitFor(ShowsReport);
+    Record(state, "Stats", Seconds(Clock::now() - start));
+    if (!shown) return state.SkipWithError("no report");
+    pelmora.Type("\033");
+    if (!pelmora.WaitFor(ShowsPanel)) return state.SkipWithError("the report did not close");
+  }
+  NotePeak(state, pelmora);
 }
 
 // From SIGTERM, sent while the statistics dialog is open, to the moment
-// the process has gone (goal: within 100 ms).
+// the process has gone.
 void PelmoraEndOnSigterm(benchmark::State& state) {
-  if (!PrivateNetwork()) return state.SkipWithError("no network namespace (needs root)");
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    PelmoraOnPty pelmora;
-    if (!pelmora.Start() || !pelmora.WaitFor({kMenuBar, kLastButton}))
-      return state.SkipWithError("no panel");
-    pelmora.Type("\t\t\t\t\r");  // Tab to "Stats...", Enter
-    if (!pelmora.WaitFor({"Statistics"})) return state.SkipWithError("no statistics dialog");
-    auto start = Clock::now();
+    PelmoraOnPty pelmora(Binary());
+    if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
+    pelmora.Type("\t\t\t\t\r");
+    if (!pelmora.WaitFor(ShowsReport)) return state.SkipWithError("no statistics dialog");
+    const auto start = Clock::now();
     state.SetIterationTime(Seconds(pelmora.End() - start));
   }
 }
 
-void IpBriefAddresses(benchmark::State& state) { CommandToItsEnd(state, {"ip", "-br", "addr"}); }
-void NetstatStatistics(benchmark::State& state) { CommandToItsEnd(state, {"netstat", "-s"}); }
+void IpBriefAddresses(benchmark::State& s) { Peer(s, "ip -br addr", {{"ip", "-br", "addr"}}); }
+void IpOneLineAddresses(benchmark::State& s) { Peer(s, "ip -4 -o addr", {{"ip", "-4", "-o", "addr"}}); }
+void IpAddressesOfOne(benchmark::State& s) {
+  Peer(s, "ip -4 -o addr show dev X", {{"ip", "-4", "-o", "addr", "show", "dev", bench_lab::LinkName(1)}});
+}
+void NetstatStatistics(benchmark::State& s) { Peer(s, "netstat -s", {{"netstat", "-s"}}); }
+void NstatCounters(benchmark::State& s) { Peer(s, "nstat -az", {{"nstat", "-az"}}); }
+void NetstatAndResolver(benchmark::State& s) {
+  Peer(s, "netstat -s + resolv.conf", {{"netstat", "-s"}, {"cat", "/etc/resolv.conf"}});
+}
 
-BENCHMARK(PelmoraFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PelmoraEndOnSigterm)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(IpBriefAddresses)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(NetstatStatistics)->UseManualTime()->Unit(benchmark::kMillisecond);
+template <typename Fn>
+void Register(const char* name, Fn fn, int iterations) {
+  auto* b = benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+  for (int n : kLinkCounts) b->Arg(n);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double MedianMs(const std::string& name, int links) {
+  const auto c = Samples().find(name);
+  if (c == Samples().end() || !c->second.count(links)) return 0;
+  return Median(c->second.at(links)) * 1000;
+}
+
+// Each case beside its peer, with the goal it is held to.
+void PrintRatios() {
+  struct Row {
+    const char* pelmora;
+    const char* peer;
+    int links;
+    const char* goal;
+  };
+  std::vector<Row> rows;
+  for (int n : kLinkCounts) {
+    rows.push_back({"first frame", "ip -br addr", n, n == 4 ? "<= 1x" : n >= 1024 ? "<= 0.5x" : ""});
+    rows.push_back({"first frame", "ip -4 -o addr", n, ""});
+  }
+  for (int n : kLinkCounts) rows.push_back({"Down", "ip -4 -o addr show dev X", n, n == 4096 ? "<= 10 ms" : ""});
+  for (int n : kLinkCounts) {
+    rows.push_back({"Stats", "netstat -s", n, n == 4096 ? "<= 2x" : ""});
+    rows.push_back({"Stats", "netstat -s + resolv.conf", n, n == 4 ? "<= 1.2x" : ""});
+    rows.push_back({"Stats", "nstat -az", n, ""});
+  }
+  std::printf("\n%-12s %6s %12s  %-26s %10s %8s  %s\n", "case", "links", "Pelmora ms", "peer", "peer ms", "ratio",
+              "goal");
+  for (const Row& r : rows) {
+    const double mine = MedianMs(r.pelmora, r.links), theirs = MedianMs(r.peer, r.links);
+    if (mine == 0 || theirs == 0) continue;
+    std::printf("%-12s %6d %12.2f  %-26s %10.2f %7.2fx  %s\n", r.pelmora, r.links, mine, r.peer, theirs,
+                mine / theirs, r.goal);
+  }
+  for (const auto& [links, kib] : PeakKib())
+    std::printf("peak resident size at %d links: %.1f MiB%s\n", links, kib / 1024.0,
+                links == 4096 ? " (goal: <= 16 MiB)" : "");
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!bench_lab::MakeLabs({4, 64, 1024, 4096}, true)) {
+    std::fprintf(stderr, "startup_bench: needs root to make its labs\n");
+    return 1;
+  }
+  Register("PelmoraFirstFrame", PelmoraFirstFrame, 15);
+  Register("IpBriefAddresses", IpBriefAddresses, 15);
+  Register("IpOneLineAddresses", IpOneLineAddresses, 15);
+  Register("PelmoraDown", PelmoraDown, 40);
+  Register("IpAddressesOfOne", IpAddressesOfOne, 40);
+  Register("PelmoraStats", PelmoraStats, 20);
+  Register("NetstatStatistics", NetstatStatistics, 20);
+  Register("NetstatAndResolver", NetstatAndResolver, 20);
+  Register("NstatCounters", NstatCounters, 20);
+  benchmark::RegisterBenchmark("PelmoraEndOnSigterm", PelmoraEndOnSigterm)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(5)
+      ->Arg(4);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  return 0;
+}

@@ -1,0 +1,32 @@
+// Network namespaces with many links for the benchmarks: made once, before
+// any benchmark runs, by this process for itself; they end with it.
+//
+// A lab of n links lists n adapters: eth0, a veth whose other end is in a
+// server namespace of the lab's own, and n - 1 links bn0, bn1, ... (veth
+// pairs), each with a hardware address of its own and an IPv4 address on
+// 198.18.0.0/15. With DHCP, dnsmasq serves eth0 from the server side and
+// dhclient holds its lease, which also brings the default route through
+// eth0; both run in mount namespaces of the benchmark's own, whose lease
+// folders, run folder and resolv.conf are private, so nothing of the
+// machine's is read or written.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace bench_lab {
+
+// Makes a lab for each count; false (with the reason on standard error)
+// when one cannot be made. The process goes back to its own namespaces.
+bool MakeLabs(std::initializer_list<int> linkCounts, bool dhcp);
+
+// Enters the network (and mount) namespace of the lab made for that count;
+// what this process starts from then on runs in it.
+void EnterLab(int linkCount);
+
+// The hardware address of the adapter at that place in index order (0:
+// eth0) as Pelmora shows it ("02-1A-2B-3C-4D-5E"), and the link's name.
+std::string HardwareText(int adapter);
+std::string LinkName(int adapter);
+
+}  // namespace bench_lab
