@@ -300,12 +300,16 @@ LRESULT Message(HWND hwnd, ComboState& s, UINT message, WPARAM wParam, LPARAM lP
   }
 }
 
+// The template's height includes the dropped-down part; the box is one row.
+void OnCreate(HWND hwnd) {
+  Window* w = FindWindowRecord(hwnd);
+  w->control = ComboState{};
+  w->rect.height = 1;
+}
+
 LRESULT CALLBACK ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
-    Window* w = FindWindowRecord(hwnd);
-    w->control = ComboState{};
-    // The template's height includes the dropped-down part; the box is one row.
-    w->rect.height = 1;
+    OnCreate(hwnd);
     return 0;
   }
   ComboState* s = StateOf(hwnd);

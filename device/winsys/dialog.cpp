@@ -106,6 +106,19 @@ HWND CreateDialogFrom(DialogPlan plan) {
   return dialog;
 }
 
+namespace {
+
+// A dialog that gets the focus hands it on: to the control that had it
+// last, if that can still take it, else to the first that can.
+void OnSetFocus(HWND dialog) {
+  Window* w = FindWindowRecord(dialog);
+  HWND last = w && w->dialog ? w->dialog->lastFocus : nullptr;
+  HWND back = WithinWindow(last, dialog) && CanTakeFocus(last) ? last : FirstFocusControl(dialog);
+  if (back) SetFocus(back);
+}
+
+}  // namespace
+
 LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindowRecord(hwnd);
   if (w && w->dialog && w->dialog->proc) {
@@ -114,13 +127,7 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   }
   switch (message) {
     case WM_CLOSE: PostMessage(hwnd, WM_COMMAND, IDCANCEL, 0); return 0;
-    case WM_SETFOCUS: {
-      w = FindWindowRecord(hwnd);
-      HWND last = w && w->dialog ? w->dialog->lastFocus : nullptr;
-      HWND back = WithinWindow(last, hwnd) && CanTakeFocus(last) ? last : FirstFocusControl(hwnd);
-      if (back) SetFocus(back);
-      return 0;
-    }
+    case WM_SETFOCUS: OnSetFocus(hwnd); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

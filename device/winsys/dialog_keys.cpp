@@ -15,42 +15,47 @@
 namespace dev::winsys {
 namespace {
 
-void MoveFocus(HWND dialog, HWND focus, bool backwards) {
-  if (HWND next = NextTabStop(dialog, focus, backwards)) SetFocus(next);
-}
-
 void Command(HWND dialog, WORD id) {
   SendMessage(dialog, WM_COMMAND, id, reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
 }
 
-// True when the key was the dialog manager's.
+// Each handler: true when the key was the dialog manager's, false when the
+// focused control asked for it (its dialog code).
+
+bool MoveKey(HWND dialog, HWND focus, bool wanted, bool backwards) {
+  if (wanted) return false;
+  if (HWND next = NextTabStop(dialog, focus, backwards)) SetFocus(next);
+  return true;
+}
+
+bool EnterKey(HWND dialog, HWND focus, LRESULT code) {
+  if (code & kWantAllKeys) return false;
+  if (code & (kDefPushButton | kUndefPushButton))
+    SendMessage(focus, BM_CLICK, 0, 0);
+  else if (ShowsDoneButton(dialog))
+    Command(dialog, IDOK);
+  return true;
+}
+
+bool EscapeKey(HWND dialog, LRESULT code) {
+  if (code & kWantAllKeys) return false;
+  Command(dialog, IDCANCEL);
+  return true;
+}
+
 bool NavigationKey(HWND dialog, MSG& msg) {
   HWND focus = GetFocus();
   if (!WithinWindow(focus, dialog)) focus = nullptr;
   LRESULT code = focus ? SendMessage(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) : 0;
+  const bool wantsArrows = (code & kWantArrows) != 0;
   switch (msg.wParam) {
-    case VK_TAB:
-      if (code & kWantTab) return false;
-      MoveFocus(dialog, focus, GetKeyState(VK_SHIFT) < 0);
-      return true;
+    case VK_TAB: return MoveKey(dialog, focus, (code & kWantTab) != 0, GetKeyState(VK_SHIFT) < 0);
     case VK_LEFT:
-    case VK_UP:
+    case VK_UP: return MoveKey(dialog, focus, wantsArrows, true);
     case VK_RIGHT:
-    case VK_DOWN:
-      if (code & kWantArrows) return false;
-      MoveFocus(dialog, focus, msg.wParam == VK_LEFT || msg.wParam == VK_UP);
-      return true;
-    case VK_RETURN:
-      if (code & kWantAllKeys) return false;
-      if (code & (kDefPushButton | kUndefPushButton))
-        SendMessage(focus, BM_CLICK, 0, 0);
-      else if (ShowsDoneButton(dialog))
-        Command(dialog, IDOK);
-      return true;
-    case VK_ESCAPE:
-      if (code & kWantAllKeys) return false;
-      Command(dialog, IDCANCEL);
-      return true;
+    case VK_DOWN: return MoveKey(dialog, focus, wantsArrows, false);
+    case VK_RETURN: return EnterKey(dialog, focus, code);
+    case VK_ESCAPE: return EscapeKey(dialog, code);
     default: return false;
   }
 }

@@ -167,19 +167,31 @@ void PaintEdit(const Window& w, Canvas& canvas, const CellRect& a) {
                    LongestLine(*s) - l.text.width);
 }
 
+// The lines shown come from the window's text, from the top again.
+void TakeText(HWND hwnd) {
+  if (Window* w = FindWindowRecord(hwnd)) w->control = EditState{SplitLines(w->text, MultiLine(*w))};
+}
+
+LRESULT OnSetText(HWND hwnd, LPARAM text) {
+  DefWindowProc(hwnd, WM_SETTEXT, 0, text);
+  TakeText(hwnd);
+  return TRUE;
+}
+
+LRESULT LineCount(HWND hwnd) {
+  const EditState* s = StateOf(hwnd);
+  return s ? static_cast<LRESULT>(s->lines.size()) : 0;
+}
+
+LRESULT FirstVisibleLine(HWND hwnd) {
+  const EditState* s = StateOf(hwnd);
+  return s ? s->firstLine : 0;
+}
+
 LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: {
-      Window* w = FindWindowRecord(hwnd);
-      w->control = EditState{SplitLines(w->text, MultiLine(*w))};
-      return 0;
-    }
-    case WM_SETTEXT: {
-      DefWindowProc(hwnd, message, wParam, lParam);
-      Window* w = FindWindowRecord(hwnd);
-      w->control = EditState{SplitLines(w->text, MultiLine(*w))};
-      return TRUE;
-    }
+    case WM_CREATE: TakeText(hwnd); return 0;
+    case WM_SETTEXT: return OnSetText(hwnd, lParam);
     case WM_GETDLGCODE: return kWantArrows;
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
     case WM_MOUSEWHEEL: Scroll(hwnd, 0, -static_cast<short>(HIWORD(wParam)) / 120); return 0;
@@ -187,14 +199,8 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS: NotifyParent(hwnd, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyParent(hwnd, EN_KILLFOCUS); return 0;
     case EM_LINESCROLL: Scroll(hwnd, static_cast<int>(wParam), static_cast<int>(lParam)); return TRUE;
-    case EM_GETLINECOUNT: {
-      EditState* s = StateOf(hwnd);
-      return s ? static_cast<LRESULT>(s->lines.size()) : 0;
-    }
-    case EM_GETFIRSTVISIBLELINE: {
-      EditState* s = StateOf(hwnd);
-      return s ? s->firstLine : 0;
-    }
+    case EM_GETLINECOUNT: return LineCount(hwnd);
+    case EM_GETFIRSTVISIBLELINE: return FirstVisibleLine(hwnd);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }
 }

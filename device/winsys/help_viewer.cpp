@@ -94,15 +94,20 @@ void PaintViewer(const Window& w, Canvas& canvas, const CellRect& a) {
   if (at > a.column + 1 + static_cast<int>(kKeys.size())) canvas.Text(at, keysRow, position, Look::MenuBar, a.width);
 }
 
+void OnCharacter(HWND hwnd, WPARAM typed) {
+  if (typed == u'q' || typed == u'Q') Close(hwnd);
+}
+
+// The title bar's "ok", or a cancel.
+void OnCommand(HWND hwnd, WPARAM command) {
+  if (LOWORD(command) == IDOK || LOWORD(command) == IDCANCEL) Close(hwnd);
+}
+
 LRESULT CALLBACK ViewerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
-    case WM_CHAR:
-      if (wParam == u'q' || wParam == u'Q') Close(hwnd);
-      return 0;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) Close(hwnd);
-      return 0;
+    case WM_CHAR: OnCharacter(hwnd, wParam); return 0;
+    case WM_COMMAND: OnCommand(hwnd, wParam); return 0;
     case WM_MOUSEWHEEL: Scroll(hwnd, -static_cast<short>(HIWORD(wParam)) / 120); return 0;
     case WM_LBUTTONDOWN: OnTap(hwnd, LOWORD(lParam), HIWORD(lParam)); return 0;
     case WM_DESTROY: LeaveModal(hwnd); return 0;

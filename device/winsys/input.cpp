@@ -53,18 +53,13 @@ Stroke StrokeOf(const screen::Key& key) {
   return {kPacketKey, c};
 }
 
-bool OpensMenu(const screen::Key& key) {
-  return key.code == KeyCode::F10 ||
-         (key.alt && key.code == KeyCode::Character && (key.ch == U'f' || key.ch == U'F'));
-}
-
 void OnKey(const screen::Key& key) {
   if (MenuOpen()) return MenuKey(key);
   if (key.code == KeyCode::F1) {
     if (HWND program = ProgramWindow()) PostMessage(program, WM_HELP, 0, 0);
     return;
   }
-  if (OpensMenu(key)) {
+  if (IsMenuKey(key)) {
     // One thing open at a time: the menu closes a dropped-down list.
     CancelPopup();
     return OpenMenuBarMenu();

@@ -155,7 +155,13 @@ void NeighbourMenu(int by) {
   }
 }
 
+bool IsMenuKey(const screen::Key& key) {
+  return key.code == screen::KeyCode::F10 ||
+         (key.alt && key.code == screen::KeyCode::Character && (key.ch == U'f' || key.ch == U'F'));
+}
+
 void MenuKey(const screen::Key& key) {
+  if (IsMenuKey(key)) return CloseMenu();
   MenuArea area = OpenArea();
   int count = area.popup->count;
   int& item = state().item;
@@ -168,13 +174,9 @@ void MenuKey(const screen::Key& key) {
     case screen::KeyCode::Right: NeighbourMenu(1); break;
     case screen::KeyCode::Enter:
     case screen::KeyCode::Space: Choose(item); break;
-    case screen::KeyCode::Escape:
-    case screen::KeyCode::F10: CloseMenu(); break;
+    case screen::KeyCode::Escape: CloseMenu(); break;
     case screen::KeyCode::Character:
-      if (key.alt && (key.ch == U'f' || key.ch == U'F'))
-        CloseMenu();
-      else if (!key.alt && !key.ctrl)
-        MenuLetter(*area.popup, key.ch);
+      if (!key.alt && !key.ctrl) MenuLetter(*area.popup, key.ch);
       break;
     default: break;
   }

@@ -33,7 +33,9 @@ struct MenuBars {
 };
 
 bool MenuOpen();
-// F10 or Alt+F: opens the first button's menu.
+// F10 or Alt+F, which open the menu bar's menu and close it again.
+bool IsMenuKey(const screen::Key& key);
+// Opens the first button's menu.
 void OpenMenuBarMenu();
 void MenuKey(const screen::Key& key);
 void MenuTap(int column, int row);

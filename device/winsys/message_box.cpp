@@ -38,8 +38,8 @@ std::vector<std::u16string> Lines(std::u16string_view text, size_t width) {
   return lines;
 }
 
-void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
-  const auto* content = std::get_if<MessageBoxText>(&w.control);
+// The frame, with the caption in its top edge.
+void PaintFrame(const Window& w, Canvas& canvas, const CellRect& a) {
   canvas.Fill(a.column, a.row, a.width, a.height, U' ', Look::BoxText);
   int right = a.column + a.width - 1;
   int bottom = a.row + a.height - 1;
@@ -60,7 +60,13 @@ void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
     canvas.Put(a.column + 2, a.row, U' ', Look::BoxFrame);
     canvas.Put(a.column + 3 + used, a.row, U' ', Look::BoxFrame);
   }
+}
+
+void PaintBox(const Window& w, Canvas& canvas, const CellRect& a) {
+  PaintFrame(w, canvas, a);
+  const auto* content = std::get_if<MessageBoxText>(&w.control);
   if (!content) return;
+  int right = a.column + a.width - 1;
   int textColumn = a.column + 2;
   if (content->stopIcon) {
     canvas.Text(textColumn, a.row + 1, u"(X)", Look::StopIcon, 3);
@@ -84,6 +90,11 @@ void ScrollText(HWND box, int lines) {
   MessageBoxText* c = ContentOf(box);
   if (!c) return;
   c->top = std::clamp(c->top + lines, 0, static_cast<int>(c->lines.size()) - c->rows);
+}
+
+bool Scrolls(HWND box) {
+  const MessageBoxText* c = ContentOf(box);
+  return c && c->Scrolls();
 }
 
 // The scrolling keys; false for any other.
@@ -112,28 +123,44 @@ LRESULT CALLBACK OkButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   HWND box = w->parent;
   WNDPROC button = w->windowClass->proc;
   switch (message) {
-    case WM_GETDLGCODE: {
-      const MessageBoxText* c = ContentOf(box);
-      return button(hwnd, message, wParam, lParam) | (c && c->Scrolls() ? kWantArrows : 0);
-    }
-    case WM_KEYDOWN:
-      if (ScrollKey(box, wParam)) return 0;
-      break;
+    case WM_GETDLGCODE: return button(hwnd, message, wParam, lParam) | (Scrolls(box) ? kWantArrows : 0);
+    case WM_KEYDOWN: return ScrollKey(box, wParam) ? 0 : button(hwnd, message, wParam, lParam);
     case WM_MOUSEWHEEL: ScrollByWheel(box, wParam); return 0;
-    default: break;
+    default: return button(hwnd, message, wParam, lParam);
   }
-  return button(hwnd, message, wParam, lParam);
+}
+
+// OK, Enter, Space or Esc: the box ends, always with IDOK.
+BOOL OnCommand(HWND box, WPARAM command) {
+  if (LOWORD(command) != IDOK && LOWORD(command) != IDCANCEL) return FALSE;
+  return EndDialog(box, IDOK);
 }
 
 BOOL CALLBACK BoxProc(HWND box, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG: return TRUE;
     case WM_MOUSEWHEEL: ScrollByWheel(box, wParam); return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return EndDialog(box, IDOK);
-      return FALSE;
+    case WM_COMMAND: return OnCommand(box, wParam);
     default: return FALSE;
   }
+}
+
+MessageBoxText BoxText(std::u16string_view text, UINT type) {
+  MessageBoxText content;
+  content.stopIcon = (type & MB_ICONSTOP) != 0;
+  content.lines = Lines(text, kMaxTextWidth);
+  content.rows = std::min(static_cast<int>(content.lines.size()), kWorkRows - 4);
+  return content;
+}
+
+// Room for the text and the icon, the caption and the button, within the
+// screen.
+int BoxWidth(const MessageBoxText& content, std::u16string_view caption) {
+  int textWidth = 0;
+  for (const auto& l : content.lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
+  int inner = std::max({textWidth + (content.stopIcon ? kIconWidth : 0), static_cast<int>(caption.size()) + 4,
+                        kButtonWidth + 2});
+  return std::min(inner + 4, kScreenColumns);
 }
 
 }  // namespace
@@ -155,17 +182,9 @@ int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
   std::u16string_view caption = lpCaption ? std::u16string_view(lpCaption) : u"Error";
   dev::screen::NoteMessageBox(hWnd, text, caption, uType);
   HWND savedFocus = GetFocus();
-
-  MessageBoxText content;
-  content.stopIcon = (uType & MB_ICONSTOP) != 0;
-  content.lines = Lines(text, kMaxTextWidth);
-  content.rows = std::min(static_cast<int>(content.lines.size()), kWorkRows - 4);
-  int textWidth = 0;
-  for (const auto& l : content.lines) textWidth = std::max(textWidth, static_cast<int>(l.size()));
-  int inner = std::max({textWidth + (content.stopIcon ? kIconWidth : 0), static_cast<int>(caption.size()) + 4,
-                        kButtonWidth + 2});
-  int width = std::min(inner + 4, kScreenColumns);
-  int height = content.rows + 4;
+  MessageBoxText content = BoxText(text, uType);
+  const int width = BoxWidth(content, caption);
+  const int height = content.rows + 4;
 
   DialogPlan plan;
   plan.windowClass = FindClass(kMessageBoxClass);

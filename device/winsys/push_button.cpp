@@ -21,20 +21,26 @@ void PaintButton(const Window& w, Canvas& canvas, const CellRect& a) {
   canvas.Text(a.column + 1 + (room - length) / 2, a.row, w.text, look, room);
 }
 
+LRESULT DialogCode(HWND hwnd) {
+  Window* w = FindWindowRecord(hwnd);
+  bool isDefault = w && (w->style & 0x0F) == BS_DEFPUSHBUTTON;
+  return kButton | (isDefault ? kDefPushButton : kUndefPushButton);
+}
+
+void OnKey(HWND hwnd, WPARAM key) {
+  if (key == VK_SPACE) Click(hwnd);
+}
+
+void OnTap(HWND hwnd) {
+  SetFocus(hwnd);
+  Click(hwnd);
+}
+
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_GETDLGCODE: {
-      Window* w = FindWindowRecord(hwnd);
-      bool isDefault = w && (w->style & 0x0F) == BS_DEFPUSHBUTTON;
-      return kButton | (isDefault ? kDefPushButton : kUndefPushButton);
-    }
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE) Click(hwnd);
-      return 0;
-    case WM_LBUTTONDOWN:
-      SetFocus(hwnd);
-      Click(hwnd);
-      return 0;
+    case WM_GETDLGCODE: return DialogCode(hwnd);
+    case WM_KEYDOWN: OnKey(hwnd, wParam); return 0;
+    case WM_LBUTTONDOWN: OnTap(hwnd); return 0;
     case BM_CLICK: Click(hwnd); return 0;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
   }

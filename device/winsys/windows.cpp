@@ -3,6 +3,7 @@
 #include "device/winsys/windows.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "device/core/instance_registry.h"
 #include "device/winsys/classes.h"
@@ -149,27 +150,35 @@ HWND GetParent(HWND hWnd) {
   return w->IsChild() ? w->parent : w->owner;
 }
 
+namespace {
+
+// At most room - 1 units of the text, and the terminating zero.
+LRESULT CopyText(const Window& w, WPARAM room, LPARAM buffer) {
+  auto* out = reinterpret_cast<WCHAR*>(buffer);
+  if (!out || room == 0) return 0;
+  size_t n = std::min<size_t>(w.text.size(), room - 1);
+  std::copy_n(w.text.data(), n, out);
+  out[n] = 0;
+  return static_cast<LRESULT>(n);
+}
+
+// The new icon in, the old one out.
+LRESULT SwapIcon(Window& w, WPARAM which, LPARAM icon) {
+  HICON& slot = which == ICON_SMALL ? w.smallIcon : w.bigIcon;
+  return reinterpret_cast<LRESULT>(std::exchange(slot, reinterpret_cast<HICON>(icon)));
+}
+
+}  // namespace
+
 LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   Window* w = FindWindowRecord(hWnd);
   if (!w) return 0;
   switch (Msg) {
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_SETTEXT: w->text = TextOf(reinterpret_cast<LPCWSTR>(lParam)); return TRUE;
-    case WM_GETTEXT: {
-      auto* out = reinterpret_cast<WCHAR*>(lParam);
-      if (!out || wParam == 0) return 0;
-      size_t n = std::min<size_t>(w->text.size(), wParam - 1);
-      std::copy_n(w->text.data(), n, out);
-      out[n] = 0;
-      return static_cast<LRESULT>(n);
-    }
+    case WM_GETTEXT: return CopyText(*w, wParam, lParam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_SETICON: {
-      HICON& slot = wParam == ICON_SMALL ? w->smallIcon : w->bigIcon;
-      HICON old = slot;
-      slot = reinterpret_cast<HICON>(lParam);
-      return reinterpret_cast<LRESULT>(old);
-    }
+    case WM_SETICON: return SwapIcon(*w, wParam, lParam);
     default: return 0;
   }
 }
