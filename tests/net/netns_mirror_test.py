@@ -3,19 +3,26 @@ routes come and go by the hundred in a namespace of the test's own: once
 the churn stops, what it reports equals what `ip -j addr`, `ip -j link` and
 `ip -j route` say, also after bursts large enough to make the kernel drop
 notifications; and its resident size stays flat from one round to the next.
-Usage: netns_mirror_test.py PROBE (as root)."""
+The same churn with the real Pelmora open on a terminal while a user moves
+through its list. Usage: netns_mirror_test.py PROBE PELMORA (as root)."""
 
 import ipaddress
 import json
 import os
 import secrets
+import shutil
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
+sys.dont_write_bytecode = True  # what it imports leaves nothing in the source tree
+from netns_screen_test import Screen, panel  # noqa: E402
+
 PROBE = None
+PELMORA = None
 ROUNDS = 5
 
 
@@ -226,8 +233,87 @@ class MirrorUnderChurn(unittest.TestCase):
             subprocess.run(["ip", "-n", self.ns.name, "link", "del", "s0a"], capture_output=True)
 
 
+class PanelUnderChurn(unittest.TestCase):
+    """The real Pelmora on a terminal (tmux) while the same churn goes on and
+    a user moves through its list; once it stops, the chosen adapter's
+    fields are what ip says, and Pelmora's peak size has stayed flat."""
+
+    def setUp(self):
+        self.ns = Namespace()
+        self.addCleanup(self.ns.close)
+        self.folder = tempfile.mkdtemp(prefix="pelmora-mirror-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        os.makedirs(f"{self.folder}/runtime", mode=0o700)
+        self.ns.ip(batch=setup_commands())
+        self.screen = Screen(self.folder)
+        self.addCleanup(self.screen.close)
+
+    def pelmora_pid(self):
+        for pid in run("ip", "netns", "pids", self.ns.name).stdout.split():
+            try:
+                if os.path.basename(os.readlink(f"/proc/{pid}/exe")) == "pelmora":
+                    return int(pid)
+            except OSError:
+                pass
+        return None
+
+    def peak_kib(self):
+        with open(f"/proc/{self.pelmora_pid()}/status") as f:
+            return next(int(l.split()[1]) for l in f if l.startswith("VmHWM:"))
+
+    def close_list(self):
+        # A letter right after Escape would read as Alt and the letter.
+        self.screen.keys("Escape")
+        time.sleep(0.5)
+
+    def choose(self, name):
+        """Types the adapter's name, as a new word after a pause; its
+        fields once they show."""
+        time.sleep(1.1)
+        self.screen.keys("-l", name)
+        return panel(self.screen.wait(lambda rows: panel(rows)["adapter"] == name, what=name))
+
+    def test_the_chosen_adapter_shows_what_ip_says_once_the_churn_stops(self):
+        self.screen.start(["ip", "netns", "exec", self.ns.name, "env", f"XDG_RUNTIME_DIR={self.folder}/runtime",
+                           PELMORA])
+        self.screen.wait(lambda rows: "Renew" in "\n".join(rows), what="the panel")
+        peaks = []
+        for round_ in range(ROUNDS):
+            do, undo = churn_commands(round_)
+            stop = threading.Event()
+
+            def move_meanwhile():
+                keys = ["Down", "Down", "PageDown", "Up", "End", "Home", "F4", "PageDown", "Down", "Enter"]
+                while not stop.is_set():
+                    for key in keys:
+                        self.screen.keys(key)
+                        time.sleep(0.01)
+
+            mover = threading.Thread(target=move_meanwhile)
+            mover.start()
+            try:
+                self.ns.ip(batch=do)
+                self.ns.ip(batch=burst_commands(5000))
+            finally:
+                stop.set()
+                mover.join()
+            self.assertIsNotNone(self.pelmora_pid(), f"round {round_}: Pelmora ended")
+            self.close_list()
+            for name in ("s5a", "s21a"):
+                shown = self.choose(name)
+                want = (self.ns.json("-4", "addr", "show", "dev", name) or [{}])[0].get("addr_info", [])
+                self.assertEqual(shown["IP address"], want[-1]["local"] if want else "0.0.0.0", f"round {round_}: {name}")
+                self.assertEqual(shown["Subnet mask"], mask(want[-1]["prefixlen"]) if want else "0.0.0.0")
+                routes = [r for r in self.ns.json("-4", "route", "show", "default") if r.get("dev") == name]
+                self.assertEqual(shown["Default gateway"], routes[-1]["gateway"] if routes else "0.0.0.0")
+            self.ns.ip(batch=undo)
+            self.assertEqual(self.choose("s5a")["IP address"], "0.0.0.0", f"round {round_}: undone")
+            peaks.append(self.peak_kib())
+        self.assertLess(peaks[-1] - peaks[0], 1024, f"peak resident KiB by round: {peaks}")
+
+
 if __name__ == "__main__":
-    if len(sys.argv) < 2 or os.geteuid() != 0:
-        sys.exit("usage: netns_mirror_test.py PROBE (as root)")
-    PROBE = sys.argv.pop(1)
+    if len(sys.argv) < 3 or os.geteuid() != 0:
+        sys.exit("usage: netns_mirror_test.py PROBE PELMORA (as root)")
+    PROBE, PELMORA = sys.argv.pop(1), sys.argv.pop(1)
     unittest.main()
