@@ -329,11 +329,7 @@ void PaintCombo(const Window& w, Canvas& canvas, const CellRect& a) {
 }  // namespace
 
 WindowClass ComboBoxClass() {
-  WindowClass c;
-  c.name = u"COMBOBOX";
-  c.proc = ComboProc;
-  c.paint = PaintCombo;
-  return c;
+  return WindowClass{.name = u"COMBOBOX", .proc = ComboProc, .paint = PaintCombo};
 }
 
 }  // namespace dev::winsys

@@ -72,28 +72,23 @@ HWND FirstFocusControl(HWND dialog) {
 }
 
 HWND CreateDialogFrom(DialogPlan plan) {
-  WindowPlan window;
-  window.windowClass = plan.windowClass;
-  window.text = std::move(plan.title);
   // Shown once it is initialised, as on the device.
-  window.style = plan.style & ~static_cast<DWORD>(WS_VISIBLE);
-  window.parentOrOwner = plan.parentOrOwner;
-  window.rect = plan.rect;
-  window.dialog = std::make_unique<DialogState>();
-  window.dialog->proc = plan.proc;
-  HWND dialog = CreateWindowRecord(std::move(window));
+  HWND dialog = CreateWindowRecord({.windowClass = plan.windowClass,
+                                    .text = std::move(plan.title),
+                                    .style = plan.style & ~static_cast<DWORD>(WS_VISIBLE),
+                                    .parentOrOwner = plan.parentOrOwner,
+                                    .rect = plan.rect,
+                                    .dialog = std::make_unique<DialogState>(DialogState{.proc = plan.proc})});
   if (!dialog) return nullptr;
   FindWindowRecord(dialog)->control = std::move(plan.content);
   for (DialogControl& c : plan.controls) {
     const WindowClass* controlClass = FindClass(c.className);
-    WindowPlan control;
-    control.windowClass = controlClass;
-    control.text = std::move(c.text);
-    control.style = c.style | WS_CHILD;
-    control.parentOrOwner = dialog;
-    control.id = c.id;
-    control.rect = c.rect;
-    if (!controlClass || !CreateWindowRecord(std::move(control))) {
+    if (!controlClass || !CreateWindowRecord({.windowClass = controlClass,
+                                              .text = std::move(c.text),
+                                              .style = c.style | DWORD{WS_CHILD},
+                                              .parentOrOwner = dialog,
+                                              .id = c.id,
+                                              .rect = c.rect})) {
       DestroyWindow(dialog);
       return nullptr;
     }
@@ -133,11 +128,7 @@ LRESULT CALLBACK DialogWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 }
 
 WindowClass DialogClass() {
-  WindowClass c;
-  c.name = kDialogClass;
-  c.proc = DialogWindowProc;
-  c.paint = PaintDialog;
-  return c;
+  return WindowClass{.name = kDialogClass, .proc = DialogWindowProc, .paint = PaintDialog};
 }
 
 namespace {

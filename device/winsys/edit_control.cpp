@@ -208,11 +208,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 WindowClass EditClass() {
-  WindowClass c;
-  c.name = u"EDIT";
-  c.proc = EditProc;
-  c.paint = PaintEdit;
-  return c;
+  return WindowClass{.name = u"EDIT", .proc = EditProc, .paint = PaintEdit};
 }
 
 }  // namespace dev::winsys

@@ -124,12 +124,7 @@ HelpDocument DocumentFor(std::u16string_view commandLine) {
 }  // namespace
 
 WindowClass HelpViewerClass() {
-  WindowClass c;
-  c.name = kHelpViewerClass;
-  c.proc = ViewerProc;
-  c.paint = PaintViewer;
-  c.titlesItself = true;
-  return c;
+  return WindowClass{.name = kHelpViewerClass, .proc = ViewerProc, .paint = PaintViewer, .titlesItself = true};
 }
 
 HWND HelpViewer() { return IfAlive(Current().helpViewer); }
@@ -145,12 +140,10 @@ void OpenHelpViewer(std::u16string_view commandLine) {
   // One thing open at a time: the viewer closes a menu or an open list.
   CloseMenu();
   CancelPopup();
-  WindowPlan plan;
-  plan.windowClass = FindClass(kHelpViewerClass);
-  plan.text = std::move(document.title);
-  plan.style = WS_POPUP | WS_VISIBLE;
-  plan.rect = kArea;
-  HWND viewer = CreateWindowRecord(std::move(plan));
+  HWND viewer = CreateWindowRecord({.windowClass = FindClass(kHelpViewerClass),
+                                    .text = std::move(document.title),
+                                    .style = WS_POPUP | WS_VISIBLE,
+                                    .rect = kArea});
   Current().helpViewer = viewer;
   Window* w = FindWindowRecord(viewer);
   if (!w) return;

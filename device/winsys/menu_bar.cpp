@@ -99,11 +99,7 @@ LRESULT CALLBACK MenuBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 WindowClass MenuBarClass() {
-  WindowClass c;
-  c.name = kMenuBarClass;
-  c.proc = MenuBarProc;
-  c.drawnByShell = true;
-  return c;
+  return WindowClass{.name = kMenuBarClass, .proc = MenuBarProc, .drawnByShell = true};
 }
 
 bool MenuOpen() { return OpenArea().popup != nullptr; }
@@ -253,12 +249,10 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi) {
     column += static_cast<int>(button.text.size()) + 2;
     bar.buttons.push_back(std::move(button));
   }
-  WindowPlan plan;
-  plan.windowClass = FindClass(kMenuBarClass);
-  plan.style = WS_VISIBLE;
-  plan.parentOrOwner = TopLevelOf(pmbi->hwndParent);
-  plan.rect = CellRect{0, kScreenRows - 1, kScreenColumns, 1};
-  bar.bar = CreateWindowRecord(std::move(plan));
+  bar.bar = CreateWindowRecord({.windowClass = FindClass(kMenuBarClass),
+                                .style = WS_VISIBLE,
+                                .parentOrOwner = TopLevelOf(pmbi->hwndParent),
+                                .rect = CellRect{0, kBarRow, kScreenColumns, 1}});
   if (!bar.bar) return FALSE;
   pmbi->hwndMB = bar.bar;
   state().bars.push_back(std::move(bar));

@@ -166,11 +166,7 @@ int BoxWidth(const MessageBoxText& content, std::u16string_view caption) {
 }  // namespace
 
 WindowClass MessageBoxClass() {
-  WindowClass c;
-  c.name = kMessageBoxClass;
-  c.proc = DialogWindowProc;
-  c.paint = PaintBox;
-  return c;
+  return WindowClass{.name = kMessageBoxClass, .proc = DialogWindowProc, .paint = PaintBox};
 }
 
 }  // namespace dev::winsys

@@ -49,11 +49,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 WindowClass ButtonClass() {
-  WindowClass c;
-  c.name = u"BUTTON";
-  c.proc = ButtonProc;
-  c.paint = PaintButton;
-  return c;
+  return WindowClass{.name = u"BUTTON", .proc = ButtonProc, .paint = PaintButton};
 }
 
 }  // namespace dev::winsys

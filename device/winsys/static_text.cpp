@@ -17,11 +17,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }  // namespace
 
 WindowClass StaticClass() {
-  WindowClass c;
-  c.name = u"STATIC";
-  c.proc = StaticProc;
-  c.paint = PaintStatic;
-  return c;
+  return WindowClass{.name = u"STATIC", .proc = StaticProc, .paint = PaintStatic};
 }
 
 }  // namespace dev::winsys

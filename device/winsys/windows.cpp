@@ -69,16 +69,15 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, 
   if (!lpClassName || IS_INTRESOURCE(lpClassName)) return nullptr;
   const WindowClass* windowClass = FindClass(lpClassName);
   if (!windowClass) return nullptr;
-  WindowPlan plan;
-  plan.windowClass = windowClass;
-  plan.text = TextOf(lpWindowName);
-  plan.style = dwStyle;
-  plan.exStyle = dwExStyle;
-  plan.parentOrOwner = hWndParent;
-  plan.id = (dwStyle & WS_CHILD) ? static_cast<int>(reinterpret_cast<uintptr_t>(hMenu)) : 0;
-  plan.rect = CellsFromPixels(x, y, nWidth, nHeight);
-  plan.createParam = reinterpret_cast<LPARAM>(lpParam);
-  HWND handle = CreateWindowRecord(std::move(plan));
+  HWND handle =
+      CreateWindowRecord({.windowClass = windowClass,
+                          .text = std::u16string(TextOf(lpWindowName)),
+                          .style = dwStyle,
+                          .exStyle = dwExStyle,
+                          .parentOrOwner = hWndParent,
+                          .id = (dwStyle & WS_CHILD) ? static_cast<int>(reinterpret_cast<uintptr_t>(hMenu)) : 0,
+                          .rect = CellsFromPixels(x, y, nWidth, nHeight),
+                          .createParam = reinterpret_cast<LPARAM>(lpParam)});
   if (handle && !(dwStyle & WS_CHILD) && !windowClass->system) {
     if (!Current().programWindow) Current().programWindow = handle;
     dev::core::instances::Publish(windowClass->name);

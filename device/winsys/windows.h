@@ -10,13 +10,13 @@ namespace dev::winsys {
 
 struct WindowPlan {
   const WindowClass* windowClass = nullptr;
-  std::u16string text;
+  std::u16string text{};
   DWORD style = 0;
   DWORD exStyle = 0;
   HWND parentOrOwner = nullptr;  // the parent of a child, the owner of the rest
   int id = 0;
   CellRect rect;
-  std::unique_ptr<DialogState> dialog;
+  std::unique_ptr<DialogState> dialog{};
   LPARAM createParam = 0;
 };
 
