@@ -26,6 +26,7 @@
 #include "device/core/child_groups.h"
 #include "device/core/signals_held.h"
 #include "tests/core/live_group.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -49,18 +50,12 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class ChildProcess : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-child-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   // Whatever a case started was reaped before RunChild returned.
   void TearDown() override {
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a child was left unreaped";
     EXPECT_EQ(errno, ECHILD);
-    fs::remove_all(dir_);
   }
-  fs::path dir_;
+  const test::TempFolder dir_{"child"};
 };
 
 TEST_F(ChildProcess, TellsHowTheProgramEndedOrThatItNeverStarted) {

@@ -3,6 +3,7 @@
 // holder never in the way, one instance per network namespace, other
 // users' sockets and requests ignored, and the directory kept private.
 #include "device/core/instance_registry.h"
+#include "tests/temp_folder.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -162,14 +163,7 @@ std::string NetworkNamespacePart() {
 
 class InstanceRegistry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-registry-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    directory_ = base_ + "/instances";
-    reg::UseDirectory(directory_);
-  }
-  void TearDown() override { fs::remove_all(base_); }
+  void SetUp() override { reg::UseDirectory(directory_); }
 
   // The names in the registry's directory, sorted.
   std::vector<std::string> Names() const { return NamesIn(directory_); }
@@ -177,8 +171,8 @@ class InstanceRegistry : public ::testing::Test {
   // The socket a process listens on in the directory, or "".
   std::string SocketOf(pid_t pid) const { return SocketIn(directory_, pid); }
 
-  std::string base_;
-  std::string directory_;
+  const test::TempFolder base_{"registry"};
+  const std::string directory_ = (base_ / "instances").string();
 };
 
 TEST_F(InstanceRegistry, FindsTheSameUsersPeerByClassAndBringsItForward) {
@@ -469,15 +463,15 @@ TEST_F(InstanceRegistry, KeepsItsDirectoryPrivateOrRefusesIt) {
        false},
       {"a link to elsewhere",
        [this](const std::string& d) {
-         fs::create_directory(base_ + "/elsewhere");
-         fs::create_directory_symlink(base_ + "/elsewhere", d);
+         fs::create_directory(base_ / "elsewhere");
+         fs::create_directory_symlink(base_ / "elsewhere", d);
        },
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(directory_);
-    fs::remove_all(base_ + "/elsewhere");
+    fs::remove_all(base_ / "elsewhere");
     c.prepare(directory_);
     Child instance([](Child& self) {
       reg::Publish(u"PELMORA");
@@ -609,10 +603,10 @@ TEST_F(InstanceRegistry, AClassNameCannotReachOutsideTheDirectory) {
     });
     ASSERT_EQ(instance.Hear(), 'p');
     EXPECT_EQ(reg::FindPeer(name), instance.pid());
-    EXPECT_FALSE(fs::exists(base_ + "/escape." + std::to_string(instance.pid())));
+    EXPECT_FALSE(fs::exists(base_ / ("escape." + std::to_string(instance.pid()))));
     EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
   }
-  EXPECT_EQ(fs::directory_iterator(base_)->path(), fs::path(directory_));
+  EXPECT_EQ(fs::directory_iterator(base_.path())->path(), fs::path(directory_));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "device/core/built_in_programs.h"
 #include "device/core/process_hooks.h"
 #include "platform/core.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ BOOL Start(const std::u16string& application, std::u16string commandLine) {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-process-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
+  const test::TempFolder dir{"process"};
 };
 
 TEST_F(ProcessTest, StartsTheProgramWithItsArguments) {

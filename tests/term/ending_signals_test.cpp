@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/live_group.h"
+#include "tests/temp_folder.h"
 #include "tests/term/pty_pelmora.h"
 
 namespace {
@@ -94,13 +95,7 @@ const Wait kWaits[] = {
 
 class EndingSignals : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-ending-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(runtime_); }
-  fs::path runtime_;
+  const test::TempFolder runtime_{"ending"};
 };
 
 TEST_F(EndingSignals, EndEveryWaitAsANormalEndWithinTheBound) {
@@ -117,7 +112,7 @@ TEST_F(EndingSignals, EndEveryWaitAsANormalEndWithinTheBound) {
       for (std::string& o : options)
         if (o == "PATH") o = file;
 
-      PtyPelmora pelmora(PELMORA_ON_SIM, runtime_, options);
+      PtyPelmora pelmora(PELMORA_ON_SIM, runtime_.string(), options);
       const termios before = pelmora.Modes();
       if (!wait.keys.empty()) {
         ASSERT_TRUE(pelmora.WaitForText("Stats...")) << pelmora.output();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_folder.h"
 #include "tests/term/sim_device.h"
 #include "tests/term/tmux.h"
 
@@ -54,23 +55,15 @@ std::string Trimmed(std::string text) {
 
 class NoScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-no-screen-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-  }
-  void TearDown() override {
-    tmux_.reset();  // returns once every program it ran has ended
-    std::error_code ignored;  // a tear-down that throws leaves the rest undone
-    fs::remove_all(runtime_, ignored);
-  }
+  // Returns once every program it ran has ended, before the folder goes.
+  void TearDown() override { tmux_.reset(); }
 
   // The binary with standard input from /dev/null, standard output to a
   // pipe (or the file given), standard error to a file; no TERM at all.
   Outcome Run(std::vector<std::string> arguments, const char* outputFile = nullptr) {
-    std::vector<std::string> argv = {"env", "-u", "TERM", "XDG_RUNTIME_DIR=" + runtime_, PELMORA_ON_SIM};
+    std::vector<std::string> argv = {"env", "-u", "TERM", "XDG_RUNTIME_DIR=" + runtime_.string(), PELMORA_ON_SIM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const std::string errFile = runtime_ + "/stderr";
+    const std::string errFile = (runtime_ / "stderr").string();
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
@@ -103,7 +96,7 @@ class NoScreen : public ::testing::Test {
   // The same binary on a screen, with this test's instance registry.
   std::string OnScreen() {
     if (!tmux_) tmux_ = std::make_unique<Tmux>();
-    std::string pane = tmux_->Start({"env", "XDG_RUNTIME_DIR=" + runtime_, PELMORA_ON_SIM}, 80, 24);
+    std::string pane = tmux_->Start({"env", "XDG_RUNTIME_DIR=" + runtime_.string(), PELMORA_ON_SIM}, 80, 24);
     EXPECT_TRUE(tmux_->WaitForText(pane, "Stats...")) << tmux_->ScreenText(pane);
     return pane;
   }
@@ -130,7 +123,7 @@ class NoScreen : public ::testing::Test {
     }
   }
 
-  std::string runtime_;
+  const test::TempFolder runtime_{"no-screen"};
   std::unique_ptr<Tmux> tmux_;
 };
 
@@ -235,7 +228,7 @@ TEST_F(NoScreen, ARunningPelmoraIsLeftAlone) {
   // What the instance registry holds (the runs' own error files aside).
   const auto registry = [&] {
     std::vector<std::string> entries;
-    for (const auto& e : fs::recursive_directory_iterator(runtime_))
+    for (const auto& e : fs::recursive_directory_iterator(runtime_.path()))
       if (!e.path().string().ends_with("/stderr")) entries.push_back(e.path().string());
     std::sort(entries.begin(), entries.end());
     return entries;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_folder.h"
 #include "tests/term/pty_pelmora.h"
 
 namespace {
@@ -33,13 +34,6 @@ constexpr auto kSettle = 15s;
 
 class SimultaneousStarts : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-starts-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(runtime_); }
-
   // Starts that all wait for one moment to exec: when the last write end
   // of a pipe closes, they all wake.
   std::vector<std::unique_ptr<PtyPelmora>> StartTogether(int count) {
@@ -47,7 +41,7 @@ class SimultaneousStarts : public ::testing::Test {
     EXPECT_EQ(::pipe2(go, O_CLOEXEC), 0);
     std::vector<std::unique_ptr<PtyPelmora>> starts;
     for (int i = 0; i < count; ++i)
-      starts.push_back(std::make_unique<PtyPelmora>(PELMORA_ON_SIM, runtime_, std::vector<std::string>{}, [go] {
+      starts.push_back(std::make_unique<PtyPelmora>(PELMORA_ON_SIM, runtime_.string(), std::vector<std::string>{}, [go] {
         ::close(go[1]);
         pollfd p{go[0], POLLIN, 0};
         return ::poll(&p, 1, 30000) == 1;
@@ -87,7 +81,7 @@ class SimultaneousStarts : public ::testing::Test {
     for (const auto& start : starts) start->WaitForEnd(100ms);
   }
 
-  fs::path runtime_;
+  const test::TempFolder runtime_{"starts"};
 };
 
 TEST_F(SimultaneousStarts, OneRunsEveryOtherBringsItForwardAndEndsWithZero) {
@@ -117,12 +111,12 @@ TEST_F(SimultaneousStarts, OneRunsEveryOtherBringsItForwardAndEndsWithZero) {
 
 TEST_F(SimultaneousStarts, AnotherNetworkNamespaceRunsAnInstanceOfItsOwn) {
   ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
-  PtyPelmora here(PELMORA_ON_SIM, runtime_);
+  PtyPelmora here(PELMORA_ON_SIM, runtime_.string());
   ASSERT_TRUE(here.WaitForText("Stats...")) << here.output();
-  PtyPelmora elsewhere(PELMORA_ON_SIM, runtime_, {}, [] { return ::unshare(CLONE_NEWNET) == 0; });
+  PtyPelmora elsewhere(PELMORA_ON_SIM, runtime_.string(), {}, [] { return ::unshare(CLONE_NEWNET) == 0; });
   ASSERT_TRUE(elsewhere.WaitForText("Stats...")) << elsewhere.output();
   const std::string namespaceOfElsewhere = "/proc/" + std::to_string(elsewhere.pid()) + "/ns/net";
-  PtyPelmora beside(PELMORA_ON_SIM, runtime_, {}, [namespaceOfElsewhere] {
+  PtyPelmora beside(PELMORA_ON_SIM, runtime_.string(), {}, [namespaceOfElsewhere] {
     const int ns = ::open(namespaceOfElsewhere.c_str(), O_RDONLY | O_CLOEXEC);
     return ns >= 0 && ::setns(ns, CLONE_NEWNET) == 0;
   });

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_folder.h"
 #include "tests/term/tmux.h"
 
 namespace {
@@ -65,13 +66,12 @@ OnTerminal RunWithTerm(const char* term, const std::string& terminfo, const std:
 }
 
 TEST(TerminalRefusal, ATerminalWithoutCursorAddressingIsRefusedLikeAnUnknownOne) {
-  char runtime[] = "/tmp/pelmora-refusal-XXXXXX";
-  ASSERT_NE(::mkdtemp(runtime), nullptr);
+  const test::TempFolder runtime{"refusal"};
   // A terminal that knows colours and keys but cannot put its cursor anywhere.
-  const std::string terminfo = std::string(runtime) + "/terminfo";
-  std::ofstream(std::string(runtime) + "/nocup.src") << "pelmora-nocup|xterm without cursor addressing,\n"
+  const std::string terminfo = (runtime / "terminfo").string();
+  std::ofstream(runtime / "nocup.src") << "pelmora-nocup|xterm without cursor addressing,\n"
                                                         "\tcup@, use=xterm-256color,\n";
-  auto compiled = term_test::Run({"tic", "-x", "-o", terminfo, std::string(runtime) + "/nocup.src"});
+  auto compiled = term_test::Run({"tic", "-x", "-o", terminfo, (runtime / "nocup.src").string()});
   ASSERT_EQ(compiled.status, 0) << compiled.output;
 
   struct Case {
@@ -86,11 +86,10 @@ TEST(TerminalRefusal, ATerminalWithoutCursorAddressingIsRefusedLikeAnUnknownOne)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term ? c.term : "TERM unset");
-    OnTerminal run = RunWithTerm(c.term, terminfo, runtime);
+    OnTerminal run = RunWithTerm(c.term, terminfo, runtime.string());
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, c.line) << "nothing but the line reaches the terminal";
   }
-  fs::remove_all(runtime);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/temp_folder.h"
 #include "tests/term/children.h"
 #include "tests/term/sim_device.h"
 #include "tests/term/styled_cells.h"
@@ -81,17 +82,13 @@ std::string Contents(const std::string& path) {
 class TerminalRun : public ::testing::TestWithParam<Binary> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora-term-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    runtime_ = pattern;
     if (GetParam().live) MakeNamespace();
   }
 
+  // Before the folder goes.
   void TearDown() override {
     tmux_.reset();  // returns once every program it ran has ended
     if (!namespace_.empty()) term_test::Run({"ip", "netns", "delete", namespace_});
-    std::error_code ignored;  // a tear-down that throws leaves the rest undone
-    fs::remove_all(runtime_, ignored);
   }
 
   // Two ends of a veth pair in a namespace made for this test alone.
@@ -207,7 +204,8 @@ class TerminalRun : public ::testing::TestWithParam<Binary> {
     tmux_->Mouse(pane, column, row);
   }
 
-  std::string runtime_;
+  const test::TempFolder folder_{"term-run"};
+  const std::string runtime_ = folder_.string();
   std::string namespace_;
   std::unique_ptr<Tmux> tmux_;
   int launches_ = 0;
@@ -648,8 +646,8 @@ namespace {
 // is not its controlling one, as after its session's leader went away):
 // Pelmora must end by itself, not spin on a dead terminal.
 TEST(TerminalHangUp, EndsPelmoraEvenWithoutASighup) {
-  char runtime[] = "/tmp/pelmora-term-hangup-XXXXXX";
-  ASSERT_NE(::mkdtemp(runtime), nullptr);
+  const test::TempFolder folder{"term-hangup"};
+  const std::string runtime = folder.string();
   winsize size{24, 80, 0, 0};
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
@@ -659,7 +657,7 @@ TEST(TerminalHangUp, EndsPelmoraEvenWithoutASighup) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(slave, fd);
     ::close(master);
     ::setenv("TERM", "xterm-256color", 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     ::execl(PELMORA_ON_SIM, PELMORA_ON_SIM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -684,9 +682,7 @@ TEST(TerminalHangUp, EndsPelmoraEvenWithoutASighup) {
     ::kill(pelmora, SIGKILL);
     ::waitpid(pelmora, nullptr, 0);
   }
-  EXPECT_TRUE(fs::is_empty(std::string(runtime) + "/pelmora")) << "it ended normally";
-  std::error_code ignored;
-  fs::remove_all(runtime, ignored);
+  EXPECT_TRUE(fs::is_empty(runtime + "/pelmora")) << "it ended normally";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "device/core/utf16.h"
 #include "device/winsys/help_document.h"
 #include "device/winsys/help_file.h"
+#include "tests/temp_folder.h"
 
 namespace dev::winsys {
 void PrintTo(const HelpBlock& block, std::ostream* os) {
@@ -159,17 +160,11 @@ TEST(HelpLayout, UnderlinesIndentsBulletsAndWrapsAtTheWidth) {
 class HelpFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pelmora-help-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "first");
     fs::create_directories(root_ / "second");
     dev::winsys::SetHelpFolders({(root_ / "first").string(), (root_ / "second").string()});
   }
-  void TearDown() override {
-    dev::winsys::SetHelpFolders({});
-    fs::remove_all(root_);
-  }
+  void TearDown() override { dev::winsys::SetHelpFolders({}); }
   void Write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
 
   static std::string Text(const HelpDocument& document) {
@@ -178,7 +173,7 @@ class HelpFiles : public ::testing::Test {
     return out;
   }
 
-  fs::path root_;
+  const test::TempFolder root_{"help"};
 };
 
 TEST_F(HelpFiles, TheFirstFolderThatHoldsTheFileGivesIt) {

@@ -12,6 +12,7 @@
 #include "device/winsys/help_file.h"
 #include "device/winsys/help_viewer.h"
 #include "device/winsys/winsys.h"
+#include "tests/temp_folder.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_dialogs.h"
 #include "tests/winsys/test_resources.h"
@@ -49,9 +50,6 @@ class HelpViewerTest : public WinsysTest {
  protected:
   void SetUp() override {
     WinsysTest::SetUp();
-    char pattern[] = "/tmp/pelmora-viewer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
     std::string html = "<title>Test Help</title><h1>Test Help</h1>";
     for (int i = 1; i <= 60; ++i) html += "<p>Paragraph " + std::to_string(i) + ".</p>";
     std::ofstream(folder_ / "Test.htc") << html;
@@ -60,14 +58,11 @@ class HelpViewerTest : public WinsysTest {
     AttachMenuBar(main_, kResources, 400);
     ShowWindow(main_, SW_SHOW);
   }
-  void TearDown() override {
-    dev::winsys::SetHelpFolders({});
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { dev::winsys::SetHelpFolders({}); }
   std::string Row(int row) const { return dev::winsys::ComposeFrame().RowText(row); }
   bool ViewerOpen() const { return dev::winsys::HelpViewer() != nullptr; }
 
-  fs::path folder_;
+  const test::TempFolder folder_{"viewer"};
   HWND main_ = nullptr;
 };
 
