@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "device/net/files.h"
-#include "device/net/lease_finder.h"
 #include "platform/iphelper.h"
 
 namespace {
@@ -15,8 +14,7 @@ namespace {
 void RawReads(benchmark::State& state) {
   // Read by each of the two host-parameter calls.
   const char* params[] = {"/etc/resolv.conf", "/run/systemd/resolve/resolv.conf", "/proc/sys/net/ipv4/ip_forward"};
-  const char* leases[] = {dev::net::kDhcpcdLeaseDirectory, dev::net::kNetworkdLeaseDirectory,
-                          dev::net::kDhclientLeaseDirectories[0], dev::net::kDhclientLeaseDirectories[1]};
+  const char* leases[] = {"/var/lib/dhcpcd", "/run/systemd/netif/leases", "/var/lib/dhcp", "/var/lib/dhclient"};
   // Read once by the four protocol records.
   const char* counters[] = {"/proc/net/snmp", "/proc/net/snmp", "/proc/net/snmp", "/proc/net/snmp",
                             "/proc/net/tcp",  "/proc/net/udp"};

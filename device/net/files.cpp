@@ -39,11 +39,6 @@ Fd OpenPath(const std::string& path, Links links) {
 
 bool StatRegular(int fd, struct stat& st) { return fstat(fd, &st) == 0 && S_ISREG(st.st_mode); }
 
-FileStatus StatusOf(const struct stat& st) {
-  return {{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec},
-          st.st_mtim.tv_sec};
-}
-
 // The very file the handle names, opened for reading through /proc (a
 // path opened again could name another file by then).
 Fd OpenForReading(const Fd& named) {
@@ -52,6 +47,11 @@ Fd OpenForReading(const Fd& named) {
 }
 
 }  // namespace
+
+FileStatus StatusOf(const struct stat& st) {
+  return {{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec},
+          st.st_mtim.tv_sec};
+}
 
 std::optional<FileStatus> StatRegularFile(const std::string& path, Links links) {
   const Fd named = OpenPath(path, links);

@@ -5,6 +5,7 @@
 // exception. Every file the device reads goes through here.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -33,6 +34,9 @@ struct FileContents {
   int64_t modified = 0;  // seconds since 1970 GMT
   FileIdentity identity;
 };
+
+// What stat said of a file.
+FileStatus StatusOf(const struct stat& st);
 
 // Whether the path's last step may be a symbolic link. Only files that
 // are links by custom (resolv.conf) follow them; a lease file that is a

@@ -1,42 +1,63 @@
-// Lease renewal and release: the client that holds the adapter's lease is
-// asked with its own command, for a bounded time.
+// Lease renewal and release: the client that manages the adapter (or, after
+// a release in this run, the one that did) is asked with its own requests.
+// The call returns once the adapter shows the outcome, or after a bounded
+// time with the lease and the address as the client left them.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
 #include "device/core/busy.h"
 #include "device/core/wait.h"
 #include "device/net/adapters.h"
-#include "device/net/client_command.h"
+#include "device/net/clients/client.h"
+#include "device/net/clients/hold_memory.h"
 #include "platform/iphelper.h"
 
 namespace {
 
-constexpr std::chrono::seconds kLimit{30};
-// A client may answer before the new lease is in place; the caller looks at
-// the adapter right after the call, so the call waits for it, this long.
-constexpr std::chrono::seconds kSettle{10};
+using dev::net::Lease;
 
-std::optional<dev::net::Lease> LeaseOf(uint32_t index) {
+// The caller looks at the adapter right after the call, and waits for it
+// meanwhile: everything a request does ends within this.
+constexpr std::chrono::seconds kLimit{10};
+
+std::optional<Lease> LeaseOf(uint32_t index) {
   if (const auto adapters = dev::net::CurrentAdapters())
     for (const dev::net::Adapter& a : *adapters)
       if (a.link.index == index) return a.lease;
   return std::nullopt;
 }
 
-// Renewed: a lease obtained later than before. Released: none any more.
-void AwaitOutcome(uint32_t index, const dev::net::Lease& before, bool release) {
-  const auto deadline = std::chrono::steady_clock::now() + kSettle;
-  while (std::chrono::steady_clock::now() < deadline) {
+// Renewed: a lease obtained later than the one held before. Released: no
+// lease held any more.
+bool AwaitOutcome(uint32_t index, const Lease& before, bool release, dev::net::Deadline deadline) {
+  for (;;) {
     const auto now = LeaseOf(index);
-    if (release ? !now : now && now->obtained > before.obtained) return;
-    dev::core::PauseUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    const bool held = now && now->Held();
+    if (release ? !held : held && (!before.Held() || now->obtained > before.obtained)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    dev::core::PauseUntil(std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
   }
 }
 
+DWORD ResultOf(dev::net::RequestResult r) {
+  switch (r) {
+    case dev::net::RequestResult::kAsked:
+      return NO_ERROR;
+    case dev::net::RequestResult::kTimedOut:
+      return ERROR_TIMEOUT;
+    case dev::net::RequestResult::kNotSupported:
+      return ERROR_NOT_SUPPORTED;
+    case dev::net::RequestResult::kFailed:
+      break;
+  }
+  return ERROR_GEN_FAILURE;
+}
+
 DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, bool release) {
-  // Commands and the wait for their outcome can take seconds: one busy
+  // Requests and the wait for their outcome can take seconds: one busy
   // call, so the screen shows it from the first moment to the last.
   dev::core::busy::Call busy;
   if (adapterInfo == nullptr) return ERROR_INVALID_PARAMETER;
@@ -47,22 +68,17 @@ DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, bool release) {
   for (const dev::net::Adapter& a : *adapters) {
     if (a.link.index != adapterInfo->Index) continue;
     // A name that reads as an option is never handed to a client.
-    if (a.link.name.empty() || a.link.name[0] == '-') return ERROR_INVALID_PARAMETER;
+    if (!dev::net::IsPlainArgument(a.link.name)) return ERROR_INVALID_PARAMETER;
     if (!a.lease) return ERROR_NOT_SUPPORTED;
-    const auto commands = dev::net::ClientCommands(a.lease->source, a.link.name, release);
-    if (!commands) return ERROR_NOT_SUPPORTED;
-    for (const dev::net::Command& c : *commands) {
-      switch (dev::net::Run(c, kLimit)) {
-        case dev::net::RunResult::kOk:
-          break;
-        case dev::net::RunResult::kTimedOut:
-          return ERROR_TIMEOUT;
-        case dev::net::RunResult::kFailed:
-          return ERROR_GEN_FAILURE;
-      }
-    }
-    AwaitOutcome(a.link.index, *a.lease, release);
-    return NO_ERROR;
+    const dev::net::DhcpClient& client = *a.lease->client;
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+    const dev::net::RememberedHold* remembered = dev::net::Remembered(a.link.index, a.link.name);
+    std::optional<dev::net::Command> again = remembered ? remembered->again : std::nullopt;
+    const dev::net::RequestResult asked =
+        release ? client.Release(a, *a.lease, again, deadline) : client.Renew(a, *a.lease, again, deadline);
+    if (asked != dev::net::RequestResult::kAsked) return ResultOf(asked);
+    if (release) dev::net::RememberRelease(a.link.index, a.link.name, client, std::move(again));
+    return AwaitOutcome(a.link.index, *a.lease, release, deadline) ? NO_ERROR : ERROR_TIMEOUT;
   }
   return ERROR_INVALID_PARAMETER;
 }

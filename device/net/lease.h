@@ -1,4 +1,5 @@
-// A DHCP lease as the adapter records show it, whichever client holds it.
+// A DHCP client's hold on an adapter as the adapter records show it,
+// whichever client it is (device/net/clients/client.h).
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,21 @@
 
 namespace dev::net {
 
-// Which client a lease came from; it is also the one asked to renew or
-// release it.
-enum class LeaseSource { kDhcpcd, kDhclient, kNetworkd, kNetworkManager, kKernel };
+class DhcpClient;
 
 struct Lease {
-  LeaseSource source = LeaseSource::kKernel;
-  uint32_t address = 0;  // the leased address, network order; 0: not known
-  uint32_t server = 0;   // option 54, network order; 0: not known
+  // The client that manages the adapter; it is the one asked to renew and
+  // release. Parsers leave it to the client that reads them.
+  const DhcpClient* client = nullptr;
+  // The leased address, network order. 0: the client manages the adapter
+  // but holds no lease now (released, or still asking); the other fields
+  // are then 0 or empty too.
+  uint32_t address = 0;
+  uint32_t server = 0;         // option 54, network order; 0: not known
   std::vector<uint32_t> wins;  // option 44, network order, in order given
-  int64_t obtained = 0;  // seconds since 1970 GMT
+  int64_t obtained = 0;        // seconds since 1970 GMT; 0: not known
   int64_t expires = 0;
+  bool Held() const { return address != 0; }
 };
 
 // Network-order IPv4 address from dotted-decimal text; nothing for

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/net/clients/client.h"
+
 namespace dev::term {
 namespace {
 
@@ -32,18 +34,6 @@ std::string HardwareAddress(const net::Link& link) {
     out += part;
   }
   return out;
-}
-
-// The client's name as its users know it.
-const char* ClientName(net::LeaseSource source) {
-  switch (source) {
-    case net::LeaseSource::kDhcpcd: return "dhcpcd";
-    case net::LeaseSource::kDhclient: return "dhclient";
-    case net::LeaseSource::kNetworkd: return "systemd-networkd";
-    case net::LeaseSource::kNetworkManager: return "NetworkManager";
-    case net::LeaseSource::kKernel: return "kernel";
-  }
-  return "kernel";
 }
 
 // ISO 8601 in UTC, to the second; null for a time no calendar holds.
@@ -73,14 +63,16 @@ Json AdapterObject(const net::Adapter& a) {
   o["hardware_address"] = HardwareAddress(a.link);
   o["addresses"] = std::move(addresses);
   o["gateways"] = std::move(gateways);
+  // A client that manages the adapter but holds no lease has no times.
+  const bool held = a.lease && a.lease->Held();
   o["dhcp_enabled"] = a.lease.has_value();
-  o["dhcp_client"] = a.lease ? Json(ClientName(a.lease->source)) : Json();
+  o["dhcp_client"] = a.lease ? Json(std::string(a.lease->client->Name())) : Json();
   o["dhcp_server"] = a.lease ? DottedOrNull(a.lease->server) : Json();
   o["wins_servers"] = std::move(wins);
-  o["lease_obtained"] = a.lease ? UtcText(a.lease->obtained) : Json();
-  o["lease_obtained_seconds"] = a.lease ? Json(a.lease->obtained) : Json();
-  o["lease_expires"] = a.lease ? UtcText(a.lease->expires) : Json();
-  o["lease_expires_seconds"] = a.lease ? Json(a.lease->expires) : Json();
+  o["lease_obtained"] = held ? UtcText(a.lease->obtained) : Json();
+  o["lease_obtained_seconds"] = held ? Json(a.lease->obtained) : Json();
+  o["lease_expires"] = held ? UtcText(a.lease->expires) : Json();
+  o["lease_expires_seconds"] = held ? Json(a.lease->expires) : Json();
   return o;
 }
 

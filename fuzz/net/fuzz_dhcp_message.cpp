@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/net/lease_formats.h"
+#include "device/net/clients/dhcpcd/dhcpcd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  dev::net::ParseDhcpMessage({data, size}, 1'800'000'000);
+  dev::net::dhcpcd::ParseDhcpMessage({data, size}, 1'800'000'000);
   return 0;
 }

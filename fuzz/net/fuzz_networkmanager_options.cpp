@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "device/net/lease_formats.h"
+#include "device/net/clients/networkmanager/networkmanager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  dev::net::DhcpOptions options;
+  dev::net::networkmanager::DhcpOptions options;
   size_t at = 0;
   while (at < text.size()) {
     const size_t nameEnd = text.find('\0', at);
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.emplace_back(text.substr(at, nameEnd - at), text.substr(nameEnd + 1, valueEnd - nameEnd - 1));
     at = valueEnd + 1;
   }
-  dev::net::LeaseFromNetworkManager(options);
+  dev::net::networkmanager::LeaseFromOptions(options);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Running a client's command: argument vector, clean environment, bounded wait.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
-#include <unistd.h>
+#include <thread>
 
 #include <fstream>
 #include <string>
@@ -37,11 +39,50 @@ TEST(ClientCommand, ArgumentsReachTheCommandAsTheyAreNeverThroughAShell) {
   EXPECT_FALSE(injected.good());
 }
 
-TEST(ClientCommand, NoClientNoCommand) {
-  // The kernel's own lifetimes have no client to ask.
-  EXPECT_FALSE(ClientCommands(LeaseSource::kKernel, "eth0", false));
-  // networkd cannot be asked to release.
-  EXPECT_FALSE(ClientCommands(LeaseSource::kNetworkd, "eth0", true));
+TEST(ClientCommand, OutputIsKeptWhenAskedFor) {
+  std::string out;
+  EXPECT_EQ(dev::net::Run({"/bin/sh", "-c", "printf 'reason=BOUND\\nip_address=198.18.0.5\\n'; exit 3"}, 5s, &out),
+            RunResult::kFailed);
+  EXPECT_EQ(out, "reason=BOUND\nip_address=198.18.0.5\n");
+  std::string big;
+  EXPECT_EQ(dev::net::Run({"/bin/sh", "-c", "head -c 200000 /dev/zero"}, 5s, &big), RunResult::kOk);
+  EXPECT_EQ(big.size(), 64u * 1024) << "at most the limit, and the command is never stuck on a full pipe";
+}
+
+TEST(ClientCommand, ATimedOutCommandEndsWithItsWholeGroup) {
+  char path[] = "/tmp/pelmora-net-group-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  // The shell starts a child that would outlive it, and notes its pid.
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(dev::net::Run({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", path}, 300ms),
+            RunResult::kTimedOut);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  std::ifstream in(path);
+  pid_t child = 0;
+  in >> child;
+  std::remove(path);
+  ASSERT_GT(child, 0);
+  // Ended by the same signal as its shell (a zombie until its new parent
+  // reaps it).
+  const auto ended = [&] {
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, state;
+    return !(stat >> pid >> name >> state) || state == "Z";
+  };
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = ended();
+    if (!gone) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(gone) << "the shell's child still runs";
+}
+
+TEST(ClientCommand, NamesThatReadAsOptionsAreNeverArguments) {
+  EXPECT_TRUE(IsPlainArgument("eth0"));
+  EXPECT_FALSE(IsPlainArgument("-k"));
+  EXPECT_FALSE(IsPlainArgument(""));
 }
 
 }  // namespace

@@ -173,9 +173,10 @@ int Host(const char* name) {
   return 0;
 }
 
-// One process answering one query a line (adapters, params, stats), as a
-// program does that stays open: what it reports then comes from the mirror
-// that the queries before it kept.
+// One process answering one query a line (adapters, params, stats, renew
+// IFACE, release IFACE), as a program does that stays open: what it
+// reports then comes from the mirror that the queries before it kept, and
+// a lease call finds the client an earlier release left.
 int Session() {
   char line[64];
   while (std::fgets(line, sizeof line, stdin)) {
@@ -183,6 +184,8 @@ int Session() {
     if (what == "adapters") Adapters();
     else if (what == "params") Params();
     else if (what == "stats") Stats();
+    else if (what.starts_with("renew ")) Lease(what.c_str() + 6, false);
+    else if (what.starts_with("release ")) Lease(what.c_str() + 8, true);
     else std::printf("{\"error\":\"unknown query\"}\n");
     std::fflush(stdout);
   }

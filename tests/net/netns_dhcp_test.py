@@ -5,12 +5,13 @@ Usage: netns_dhcp_test.py PROBE (as root)."""
 
 import ipaddress
 import json
+import os
 import sys
 import time
 import unittest
 
 import netns_lab
-from netns_lab import Lab
+from netns_lab import Lab, run
 
 PROBE = None
 SLACK = 5  # seconds between what two clocks note for one event
@@ -29,49 +30,206 @@ def kernel_view(lab, name="eth0"):
             "hw": link.get("address", "")}
 
 
-class DhcpClients(unittest.TestCase):
-    def check_lease(self, start):
-        lab = Lab(PROBE)
+# Each client in the lab: how it starts, whether its release tells the
+# server (networkd and NetworkManager have no release that does), and
+# whether it keeps the WINS servers (networkd does not read option 44).
+CLIENTS = {
+    "dhcpcd": (Lab.start_dhcpcd, True, True),
+    "dhcpcd manager": (Lab.start_dhcpcd_manager, True, True),
+    "dhclient": (Lab.start_dhclient, True, True),
+    "systemd-networkd": (Lab.start_networkd, False, False),
+    "NetworkManager": (Lab.start_networkmanager, False, True),
+}
+CLIENT_PROGRAMS = {"dhcpcd": "dhcpcd", "dhcpcd manager": "dhcpcd", "dhclient": "dhclient",
+                   "systemd-networkd": "systemd-networkd", "NetworkManager": "NetworkManager"}
+RELEASED = {"dhcp": 1, "addresses": [["0.0.0.0", "0.0.0.0"]], "server": "", "wins": ["", ""],
+            "obtained": 0, "expires": 0}
+LEASE_FIELDS = ("dhcp", "addresses", "gateways", "server", "wins", "obtained", "expires")
+
+
+def leased(session):
+    return (a := session.adapter()) and a["dhcp"] and a["server"] and a
+
+
+def programs_in(namespace):
+    """The names of the programs that run in a network namespace."""
+    names = []
+    for pid in run("ip", "netns", "pids", namespace).stdout.split():
         try:
-            start(lab)
-            a = lab.wait_for(lambda: (x := lab.adapter()) and x["dhcp"] and x)
-            self.assertTrue(a, "no DHCP lease reported")
-            self.assertEqual({k: a[k] for k in ("addresses", "gateways", "hw")}, kernel_view(lab))
-            self.assertEqual(a["server"], netns_lab.SERVER)
-            self.assertEqual(a["wins"], netns_lab.WINS)
-            self.assertEqual(a["haveWins"], 1)
-            leases = lab.dnsmasq_leases()
-            self.assertEqual(len(leases), 1)
-            expiry = int(leases[0][0])
-            self.assertEqual(leases[0][2], a["addresses"][0][0])
-            self.assertLessEqual(abs(a["expires"] - expiry), SLACK)
-            self.assertLessEqual(abs(a["obtained"] - (expiry - netns_lab.LEASE_SECONDS)), SLACK)
+            names.append(os.path.basename(os.readlink(f"/proc/{pid}/exe")))
+        except OSError:
+            pass  # ended meanwhile
+    return names
 
-            time.sleep(2)
-            renewed = lab.probe_json("renew", "eth0")
-            index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
-            self.assertEqual((renewed["lookup"], renewed["index"], renewed["result"]), (0, index, 0))
-            # The program looks at the adapter right after the call.
-            after = lab.adapter()
-            self.assertGreater(after["obtained"], a["obtained"], "renew did not move the lease forward")
-            self.assertEqual(after["dhcp"], 1)
-            self.assertEqual(after["server"], netns_lab.SERVER)
 
-            released = lab.probe_json("release", "eth0")
-            self.assertEqual(released["result"], 0)
-            gone = lab.adapter()
-            self.assertEqual(gone["dhcp"], 0, "release left the lease in place")
-            self.assertEqual(gone["addresses"], [["0.0.0.0", "0.0.0.0"]])
-            # dnsmasq ends the lease when the release reaches it.
+class ClientLab(unittest.TestCase):
+    """A lab with the named client holding eth0's lease, and a probe that
+    stays open on it."""
+
+    def start(self, client):
+        start, self.server_told, self.keeps_wins = CLIENTS[client]
+        self.lab = Lab(PROBE)
+        self.addCleanup(self.lab.close)
+        start(self.lab)
+        self.session = self.lab.session()
+        self.addCleanup(self.session.close)
+        a = self.lab.wait_for(lambda: leased(self.session))
+        self.assertTrue(a, f"{client}: no DHCP lease reported")
+        return a
+
+    def assert_peers_agree(self, a, client):
+        """The adapter is what ip -j, dnsmasq's lease file and the client
+        itself say."""
+        lab = self.lab
+        self.assertEqual({k: a[k] for k in ("addresses", "gateways", "hw")}, kernel_view(lab))
+        self.assertEqual(a["server"], netns_lab.SERVER)
+        self.assertEqual(a["wins"], netns_lab.WINS if self.keeps_wins else ["", ""])
+        [lease] = lab.dnsmasq_leases()
+        self.assertEqual(lease[2], a["addresses"][0][0])
+        expiry = int(lease[0])
+        self.assertLessEqual(abs(a["expires"] - expiry), SLACK)
+        self.assertEqual(a["expires"] - a["obtained"], netns_lab.LEASE_SECONDS)
+        if client == "systemd-networkd":
+            self.assertIn(f"Address: {a['addresses'][0][0]} (DHCP4 via {netns_lab.SERVER})", lab.networkctl_status())
+        if client == "NetworkManager":
+            options = lab.nmcli_dhcp4()
+            self.assertEqual((options["ip_address"], options["dhcp_server_identifier"], options["netbios_name_servers"]),
+                             (a["addresses"][0][0], a["server"], " ".join(a["wins"])))
+            self.assertEqual((int(options["expiry"]), int(options["dhcp_lease_time"])),
+                             (a["expires"], netns_lab.LEASE_SECONDS))
+
+
+class ReleaseThenRenew(ClientLab):
+    """Renew renews in place; Release ends the lease (and tells the server
+    where the client can); Renew then gets a lease from the same client."""
+
+    def cycle(self, client):
+        a = self.start(client)
+        lab, session = self.lab, self.session
+        self.assert_peers_agree(a, client)
+        index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
+
+        time.sleep(2)
+        self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0})
+        # The program looks at the adapter right after the call.
+        renewed = session.adapter()
+        self.assertGreater(renewed["obtained"], a["obtained"], "renew did not move the lease forward")
+        self.assertEqual(renewed["addresses"], a["addresses"], "renewed in place")
+        self.assert_peers_agree(renewed, client)
+
+        self.assertEqual(session.ask("release eth0")["result"], 0)
+        released = session.adapter()
+        self.assertEqual({k: released[k] for k in RELEASED}, RELEASED, "a DHCP client still manages the adapter")
+        if self.server_told:
             self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
-        finally:
-            lab.close()
+        return index, renewed
+
+    def again(self, index, renewed, client):
+        time.sleep(2)
+        self.assertEqual(self.session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0})
+        back = self.session.adapter()
+        self.assertGreater(back["obtained"], renewed["obtained"], "no new lease after the release")
+        self.assert_peers_agree(back, client)
 
     def test_dhcpcd(self):
-        self.check_lease(Lab.start_dhcpcd)
+        self.again(*self.cycle("dhcpcd"), "dhcpcd")
 
     def test_dhclient(self):
-        self.check_lease(Lab.start_dhclient)
+        self.again(*self.cycle("dhclient"), "dhclient")
+
+    def test_networkd(self):
+        self.again(*self.cycle("systemd-networkd"), "systemd-networkd")
+
+    def test_networkmanager(self):
+        self.again(*self.cycle("NetworkManager"), "NetworkManager")
+
+    def test_dhcpcd_manager(self):
+        index, renewed = self.cycle("dhcpcd manager")
+        # dhcpcd 9.4 with privilege separation takes one command on a
+        # manager's control socket in its life, and the release was it: a
+        # dhcpcd that takes more gives the lease back; this one is left as
+        # the release left it, within the bound.
+        started = time.monotonic()
+        again = self.session.ask("renew eth0")
+        if again["result"] == 0:
+            self.again(index, renewed, "dhcpcd manager")
+        else:
+            self.assertEqual(again["result"], 1460)
+            self.assertLess(time.monotonic() - started, 12)
+            self.assertEqual({k: self.session.adapter()[k] for k in RELEASED}, RELEASED)
+
+
+class RenewWithoutServer(ClientLab):
+    """A renewal that reaches no server returns within its bound with the
+    lease and the address as they were, and leaves nothing running that it
+    started."""
+
+    def check(self, client, keeps_lease=True):
+        a = self.start(client)
+        lab, session = self.lab, self.session
+        leases = lab.dnsmasq_leases()
+        lab.stop_server()
+        started = time.monotonic()
+        result = session.ask("renew eth0")["result"]
+        self.assertLess(time.monotonic() - started, 12, "the renewal was not bounded")
+        after = session.adapter()
+        if keeps_lease:
+            self.assertEqual(result, 1460, "a renewal that did not finish is no success")
+            self.assertEqual({k: after[k] for k in LEASE_FIELDS}, {k: a[k] for k in LEASE_FIELDS})
+            self.assertEqual(kernel_view(lab)["addresses"], a["addresses"])
+        self.assertEqual(lab.dnsmasq_leases(), leases)
+        self.assertEqual(session.strays(), [])
+        # The client still manages the adapter (dhclient as a new process).
+        self.assertIn(CLIENT_PROGRAMS[client], programs_in(lab.client_ns))
+
+    def test_dhcpcd(self):
+        self.check("dhcpcd")
+
+    def test_dhcpcd_manager(self):
+        self.check("dhcpcd manager")
+
+    def test_dhclient(self):
+        self.check("dhclient")
+
+    def test_networkd(self):
+        self.check("systemd-networkd")
+
+    def test_networkmanager(self):
+        # NetworkManager has no renewal: activating its connection again asks
+        # anew, and without a server it gives the address up itself.
+        self.check("NetworkManager", keeps_lease=False)
+
+
+class AsAnyUser(ClientLab):
+    """A user without rights sees every field the client lets users read,
+    the same as root, with times that stay from one look to the next;
+    Renew and Release are refused and change nothing."""
+
+    def check(self, client):
+        root = self.start(client)
+        nobody = self.lab.session(user="65534")
+        self.addCleanup(nobody.close)
+        for _ in range(3):
+            self.assertEqual(nobody.adapter(), root)
+            time.sleep(0.6)
+        for request in ("renew eth0", "release eth0"):
+            self.assertEqual(nobody.ask(request)["result"], 5)
+        self.assertEqual(self.session.adapter(), root)
+
+    def test_dhcpcd(self):
+        self.check("dhcpcd")
+
+    def test_dhcpcd_manager(self):
+        self.check("dhcpcd manager")
+
+    def test_dhclient(self):
+        self.check("dhclient")
+
+    def test_networkd(self):
+        self.check("systemd-networkd")
+
+    def test_networkmanager(self):
+        self.check("NetworkManager")
 
 
 class StaticLinks(unittest.TestCase):
@@ -109,16 +267,15 @@ class StaticLinks(unittest.TestCase):
         finally:
             lab.close()
 
-    def test_kernel_lifetime_is_a_lease(self):
+    def test_a_lifetime_alone_is_no_lease(self):
+        # An address set by hand to expire, with no DHCP client behind it.
         lab = Lab(PROBE)
         try:
             lab.inside("ip", "addr", "add", "198.18.0.77/24", "dev", "eth0", "valid_lft", "600", "preferred_lft", "600")
-            now = int(time.time())
             a = lab.adapter()
-            self.assertEqual(a["dhcp"], 1)
-            self.assertLessEqual(abs(a["expires"] - (now + 600)), SLACK)
-            self.assertLessEqual(abs(a["obtained"] - now), SLACK)
-            self.assertEqual(a["server"], "")
+            self.assertEqual((a["addresses"], a["dhcp"], a["server"], a["obtained"], a["expires"]),
+                             ([["198.18.0.77", "255.255.255.0"]], 0, "", 0, 0))
+            self.assertEqual(lab.probe_json("renew", "eth0")["result"], 50)
         finally:
             lab.close()
 
@@ -130,47 +287,6 @@ class NoAdapters(unittest.TestCase):
         self.assertEqual(json.loads(empty.stdout), {"error": 232})
         table = json.loads(netns_lab.run("unshare", "-n", PROBE, "renew", "eth0").stdout)
         self.assertEqual((table["index"], table["lookup"], table["result"]), (0xFFFFFFFF, 2, None))
-
-
-class OtherLeaseSources(unittest.TestCase):
-    """systemd-networkd's lease file and NetworkManager's bus, each holding
-    the lease of an address set by hand."""
-
-    def test_networkd_lease_file(self):
-        lab = Lab(PROBE)
-        try:
-            lab.inside("ip", "addr", "add", "198.18.0.120/24", "dev", "eth0")
-            index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
-            lab.inside("mkdir", "-p", "/run/systemd/netif/leases")
-            lab.write_inside(f"/run/systemd/netif/leases/{index}",
-                             "# This is private data. Do not parse.\nADDRESS=198.18.0.120\n"
-                             "SERVER_ADDRESS=198.18.0.1\nLIFETIME=3600\n")
-            written = int(lab.inside("stat", "-c", "%Y", f"/run/systemd/netif/leases/{index}").stdout)
-            a = lab.adapter()
-            self.assertEqual((a["dhcp"], a["server"], a["obtained"], a["expires"]),
-                             (1, netns_lab.SERVER, written, written + 3600))
-            # A lease for an address the link no longer has is passed over.
-            lab.inside("ip", "addr", "del", "198.18.0.120/24", "dev", "eth0")
-            lab.inside("ip", "addr", "add", "198.18.0.121/24", "dev", "eth0")
-            self.assertEqual(lab.adapter()["dhcp"], 0)
-        finally:
-            lab.close()
-
-    def test_networkmanager_on_the_bus(self):
-        lab = Lab(PROBE)
-        try:
-            lab.inside("ip", "addr", "add", "198.18.0.130/24", "dev", "eth0")
-            address = lab.start_private_bus()
-            expiry = int(time.time()) + 1800
-            lab.start_networkmanager_standin(address, "eth0", {
-                "ip_address": "198.18.0.130", "dhcp_server_identifier": netns_lab.SERVER,
-                "netbios_name_servers": " ".join(netns_lab.WINS), "dhcp_lease_time": "3600",
-                "expiry": str(expiry)})
-            a = lab.adapter(env={"DBUS_SYSTEM_BUS_ADDRESS": address})
-            self.assertEqual((a["dhcp"], a["server"], a["wins"], a["obtained"], a["expires"]),
-                             (1, netns_lab.SERVER, netns_lab.WINS, expiry - 3600, expiry))
-        finally:
-            lab.close()
 
 
 class SpecialFiles(unittest.TestCase):

@@ -1,8 +1,14 @@
 """A DHCP lab of its own for each test: two network namespaces joined by a
 veth pair on 198.18.0.0/24, dnsmasq on the server side, and on the client
 side a holder process whose private mount namespace has its own /var/lib,
-/run and resolv.conf, so DHCP clients and their lease files never reach the
-machine's. Everything is removed again on close, also after a failure."""
+/run and resolv.conf, and whose own UTS namespace has its own host name, so
+DHCP clients and their lease files never reach the machine's. The clients
+run with their hooks off: dhcpcd by the lab's own configuration in place
+of the machine's (so that one Pelmora starts anew is hook-free too),
+dhclient with a script of the lab's. systemd-networkd and NetworkManager
+run in the client namespace on a system bus of the lab's own, which can
+start no service. Everything is removed again on close, also after a
+failure."""
 
 import json
 import os
@@ -56,23 +62,6 @@ def pids_in(namespace):
     return [int(p) for p in run("ip", "netns", "pids", namespace, check=False).stdout.split()]
 
 
-def end_namespace(namespace, deadline):
-    """Kills what runs in a network namespace until nothing does, waiting for
-    each end (a killed process is not gone at once, and may have started
-    another meanwhile), then deletes the namespace; what still ran at the
-    deadline."""
-    while time.monotonic() < deadline and (pids := pids_in(namespace)):
-        for pid in pids:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
-        wait_until_ended(pids, deadline - time.monotonic())
-    left = pids_in(namespace)
-    run("ip", "netns", "del", namespace, check=False)
-    return left
-
-
 def remove_tree(path):
     """Removes a folder; a file that is already gone is no error."""
     def gone_already(function, name, error):
@@ -81,9 +70,63 @@ def remove_tree(path):
     shutil.rmtree(path, onerror=gone_already)
 
 
+# dhcpcd's configuration in the lab, for every dhcpcd started there: no
+# hook script, IPv4 only, no waiting on udev, ARP probes or link-local.
+DHCPCD_CONF = """script /bin/true
+nodev
+ipv4only
+noarp
+noipv4ll
+timeout 20
+option netbios_name_servers
+"""
+
+NETWORKD_NETWORK = """[Match]
+Name=eth0
+
+[Network]
+DHCP=ipv4
+LinkLocalAddressing=no
+IPv6AcceptRA=no
+
+[DHCPv4]
+UseHostname=no
+UseDNS=no
+UseNTP=no
+"""
+
+NETWORKMANAGER_CONF = """[main]
+plugins=keyfile
+dhcp=internal
+dns=none
+rc-manager=unmanaged
+hostname-mode=none
+no-auto-default=*
+auth-polkit=false
+
+[keyfile]
+path=/run/lab-nm/connections
+unmanaged-devices=*,except:interface-name:eth0
+"""
+
+NETWORKMANAGER_CONNECTION = """[connection]
+id=lab
+type=ethernet
+interface-name=eth0
+
+[ipv4]
+method=auto
+
+[ipv6]
+method=disabled
+"""
+
+
 def private_mounts(tmp):
     """Shell commands that give a fresh mount namespace its own lease
-    directories, run directory and resolv.conf."""
+    directories, run directory, resolv.conf and dhcpcd configuration."""
+    with open(f"{tmp}/dhcpcd.conf", "w") as f:
+        f.write(DHCPCD_CONF)
     return (
         "set -e; "
         "mount -t tmpfs pelmora-lib /var/lib; mkdir -p /var/lib/dhcpcd /var/lib/dhcp; "
@@ -91,6 +134,8 @@ def private_mounts(tmp):
         "if [ -L /etc/resolv.conf ]; then t=$(readlink -f /etc/resolv.conf); "
         "mkdir -p \"$(dirname \"$t\")\"; touch \"$t\"; fi; "
         f"mount --bind {tmp}/resolv.conf /etc/resolv.conf; "
+        f"mount --bind {tmp}/dhcpcd.conf /etc/dhcpcd.conf; "
+        "mount --bind /bin/true /usr/lib/dhcpcd/dhcpcd-run-hooks; "
     )
 
 
@@ -156,20 +201,34 @@ class Lab:
             with open(f"{self.tmp}/dnsmasq.log") as log:
                 raise RuntimeError(f"dnsmasq is not serving (exit {server.poll()}): {log.read()}")
         self.holder = subprocess.Popen(
-            ["ip", "netns", "exec", c, "unshare", "-m", "--propagation", "private", "sh", "-c",
+            ["ip", "netns", "exec", c, "unshare", "-m", "-u", "--propagation", "private", "sh", "-c",
              private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
             stdout=subprocess.PIPE, text=True)
         if self.holder.stdout.readline().strip() != "ready":
             raise RuntimeError("client namespace could not be set up")
 
     def inside(self, *args, check=True, user=None, env=None):
-        """Runs a command in the client's network and mount namespaces."""
-        cmd = ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "--"]
+        """Runs a command in the client's network, mount and UTS namespaces."""
+        cmd = self.enter()
         if env:
             cmd += ["env"] + [f"{k}={v}" for k, v in env.items()]
         if user:
             cmd += ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
         return run(*cmd, *args, check=check)
+
+    def enter(self):
+        """The command line that enters the client's namespaces."""
+        return ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "-u", "--"]
+
+    def start_inside(self, *args, log=None):
+        """Starts a service in the client's namespaces; it runs until close."""
+        with open(f"{self.tmp}/{log or 'service.log'}", "a") as out:
+            self.procs.append(subprocess.Popen([*self.enter(), *args], stdout=subprocess.DEVNULL, stderr=out))
+        return self.procs[-1]
+
+    def session(self, user=None):
+        """One net_probe that stays open, asked one query a line."""
+        return Session(self, user)
 
     def write_inside(self, path, text):
         self.inside("sh", "-c", f"cat > {path} <<'PELMORA_EOF'\n{text}PELMORA_EOF\n")
@@ -195,30 +254,84 @@ class Lab:
             return []
 
     def start_dhcpcd(self):
-        self.inside("dhcpcd", "-f", "/dev/null", "-c", "/bin/true", "-4", "-A", "-L", "-t", "20",
-                    "-o", "netbios_name_servers", "eth0")
+        """One dhcpcd for eth0, started as a user would; it forks once leased."""
+        self.inside("dhcpcd", "-4", "eth0")
+
+    def start_dhcpcd_manager(self):
+        """dhcpcd as the manager of every interface, back once eth0 is leased."""
+        self.inside("dhcpcd", "-4", "-M", "-w")
 
     def start_dhclient(self):
         self.inside("dhclient", "-1", "-sf", f"{HERE}/dhclient-address-only", "-cf", "/dev/null",
                     "-lf", "/var/lib/dhcp/dhclient.eth0.leases", "-pf", "/run/dhclient.eth0.pid", "eth0")
 
-    def start_private_bus(self):
-        """A bus of the lab's own; its address, for DBUS_SYSTEM_BUS_ADDRESS."""
-        address = f"unix:path={self.tmp}/bus"
-        self.procs.append(subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        self.wait_for(lambda: os.path.exists(f"{self.tmp}/bus"), 10)
-        return address
+    def start_system_bus(self):
+        """The lab's own system bus, with the system's configuration, its
+        socket in the lab's /run; it can start no service, as the folder of
+        services to start is an empty one here."""
+        self.inside("sh", "-c", "mkdir -p /run/dbus /run/lab-empty && "
+                    "mount --bind /run/lab-empty /usr/share/dbus-1/system-services")
+        self.start_inside("dbus-daemon", "--system", "--nofork", "--nopidfile", log="dbus.log")
+        if not self.wait_for(lambda: self.inside("test", "-S", "/run/dbus/system_bus_socket", check=False).returncode == 0, 10):
+            raise RuntimeError("the lab's system bus did not start")
 
-    def start_networkmanager_standin(self, address, interface, options):
-        # Debian's own interpreter, where python3-dbus and python3-gi live.
-        standin = subprocess.Popen(
-            ["/usr/bin/python3", f"{HERE}/networkmanager_standin.py", interface, json.dumps(options)],
-            env={"DBUS_SYSTEM_BUS_ADDRESS": address, "PATH": "/usr/bin:/bin"}, stdout=subprocess.PIPE, text=True)
-        self.procs.append(standin)
-        if standin.stdout.readline().strip() != "ready":
-            raise RuntimeError("NetworkManager stand-in did not start")
+    def without_udev(self):
+        """A read-only /sys tells networkd and NetworkManager that no udev
+        will announce the links: they take them as they are."""
+        self.inside("mount", "-o", "remount,bind,ro", "/sys")
+
+    def start_networkd(self):
+        """systemd-networkd for eth0 by the lab's own .network file; back
+        once it holds a lease."""
+        self.inside("sh", "-c", "mkdir -p /run/lab-network /run/systemd/netif && "
+                    "chown systemd-network:systemd-network /run/systemd/netif")
+        self.write_inside("/run/lab-network/lab.network", NETWORKD_NETWORK)
+        self.inside("mount", "--bind", "/run/lab-network", "/etc/systemd/network")
+        self.without_udev()
+        self.start_system_bus()
+        self.start_inside("/lib/systemd/systemd-networkd", log="networkd.log")
+        index = self.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
+        if not self.wait_for(lambda: self.inside("test", "-f", f"/run/systemd/netif/leases/{index}", check=False).returncode == 0, 30):
+            raise RuntimeError("systemd-networkd got no lease: " + open(f"{self.tmp}/networkd.log").read())
+
+    def start_networkmanager(self):
+        """NetworkManager in the foreground, with configuration and state of
+        the lab's own, managing eth0 only, its dispatcher scripts none;
+        back once it holds a lease."""
+        self.inside("sh", "-c", "mkdir -p /run/lab-nm/connections /run/lab-nm/empty /var/lib/NetworkManager && "
+                    "mount --bind /run/lab-nm/empty /etc/NetworkManager/dispatcher.d")
+        self.write_inside("/run/lab-nm/NetworkManager.conf", NETWORKMANAGER_CONF)
+        self.write_inside("/run/lab-nm/connections/lab.nmconnection", NETWORKMANAGER_CONNECTION)
+        self.inside("chmod", "600", "/run/lab-nm/connections/lab.nmconnection")
+        self.without_udev()
+        self.start_system_bus()
+        self.start_inside("NetworkManager", "--no-daemon", "--config=/run/lab-nm/NetworkManager.conf",
+                          "--config-dir=/run/lab-nm/empty", "--system-config-dir=/run/lab-nm/empty",
+                          "--state-file=/var/lib/NetworkManager/NetworkManager.state",
+                          "--pid-file=/run/lab-nm/NetworkManager.pid", log="networkmanager.log")
+        if not self.wait_for(lambda: "ip_address" in self.nmcli_dhcp4(), 30):
+            raise RuntimeError("NetworkManager got no lease: " + open(f"{self.tmp}/networkmanager.log").read())
+
+    def nmcli_dhcp4(self, user=None):
+        """NetworkManager's own view of eth0's DHCPv4 options."""
+        out = self.inside("nmcli", "-t", "-f", "DHCP4", "device", "show", "eth0", check=False, user=user).stdout
+        options = {}
+        for line in out.splitlines():
+            name, _, value = line.partition(":")
+            if name.startswith("DHCP4.OPTION") and " = " in value:
+                key, _, v = value.partition(" = ")
+                options[key] = v
+        return options
+
+    def networkctl_status(self, user=None):
+        """networkd's own view of eth0: its address lines."""
+        return self.inside("networkctl", "status", "eth0", "--no-pager", check=False, user=user).stdout
+
+    def stop_server(self):
+        """dnsmasq gone: a client's renewal reaches no server."""
+        server = self.procs[0]
+        server.kill()
+        server.wait(timeout=10)
 
     def wait_for(self, predicate, seconds=20):
         deadline = time.time() + seconds
@@ -230,11 +343,20 @@ class Lab:
         return predicate()
 
     def close(self):
-        # What ran in the lab has ended before its folder goes.
+        # What ran in the lab has ended before its namespaces and its folder
+        # go: a killed process is not gone at once, and may have started
+        # another meanwhile.
         deadline = time.monotonic() + 30
         stuck = []
         for ns in (self.client_ns, self.server_ns):
-            stuck += end_namespace(ns, deadline)
+            while time.monotonic() < deadline and (pids := pids_in(ns)):
+                for pid in pids:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                wait_until_ended(pids, deadline - time.monotonic())
+            stuck += pids_in(ns)
         for p in self.procs + ([self.holder] if self.holder else []):
             p.kill()
             try:
@@ -243,7 +365,57 @@ class Lab:
                 stuck.append(p.pid)
             if p.stdout:
                 p.stdout.close()
+        for ns in (self.client_ns, self.server_ns):
+            run("ip", "netns", "del", ns, check=False)
         if stuck:
             shutil.rmtree(self.tmp, ignore_errors=True)
             raise RuntimeError(f"lab processes {stuck} still ran 30 s after they were killed")
         remove_tree(self.tmp)
+
+
+class Session:
+    """One net_probe in the lab that stays open, asked one query a line."""
+
+    ANSWER = 30  # seconds; a lease call returns within its 10 s
+
+    def __init__(self, lab, user):
+        cmd = lab.enter()
+        if user:
+            cmd += ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
+        # A session of its own: what its lease calls start is told by that.
+        self.lab = lab
+        self.proc = subprocess.Popen([*cmd, lab.probe, "session"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True, start_new_session=True)
+
+    def ask(self, what):
+        self.proc.stdin.write(what + "\n")
+        self.proc.stdin.flush()
+        ready, _, _ = select.select([self.proc.stdout], [], [], self.ANSWER)
+        if not ready:
+            raise AssertionError(f"the probe did not answer {what!r} in {self.ANSWER} s")
+        line = self.proc.stdout.readline()
+        if not line:
+            raise AssertionError(f"the probe ended (exit {self.proc.wait()})")
+        return json.loads(line)
+
+    def adapter(self, name="eth0"):
+        return next((a for a in self.ask("adapters") if a["name"] == name), None)
+
+    def strays(self):
+        """What the probe's lease calls started that still runs: processes of
+        its session but itself (a client that became a daemon has left it)."""
+        found = []
+        for pid in pids_in(self.lab.client_ns):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue  # ended meanwhile
+            if pid != self.proc.pid and int(fields[3]) == self.proc.pid:
+                found.append(pid)
+        return found
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(timeout=10)
+        self.proc.stdout.close()

@@ -85,8 +85,9 @@ class Namespace:
         return r
 
     def close(self):
-        if (left := netns_lab.end_namespace(self.name, time.monotonic() + 30)):
-            raise RuntimeError(f"processes {left} still ran 30 s after they were killed")
+        for pid in run("ip", "netns", "pids", self.name, check=False).stdout.split():
+            run("kill", "-9", pid, check=False)
+        run("ip", "netns", "del", self.name, check=False)
 
 
 def kernel_links(ns):
@@ -113,8 +114,8 @@ def mask(prefix):
 
 class FixedAddresses(unittest.TestCase):
     """Two veth pairs: one end with two addresses and the default route,
-    one with an address of limited lifetime (the kernel's lease), one down
-    and bare, one with an address only."""
+    one with an address of limited lifetime (no DHCP client's, so no
+    lease), one down and bare, one with an address only."""
 
     LIFETIME = 900
 
@@ -133,7 +134,6 @@ class FixedAddresses(unittest.TestCase):
             ns.ip("addr", "add", "198.18.22.7/24", "dev", "op1", "valid_lft", str(cls.LIFETIME),
                   "preferred_lft", str(cls.LIFETIME))
             ns.ip("addr", "add", "198.19.3.3/16", "dev", "op3")
-            cls.added = int(time.time())
         except BaseException:
             ns.close()
             raise
@@ -156,16 +156,8 @@ class FixedAddresses(unittest.TestCase):
                 self.assertEqual(r["gateways"], k["gateways"], r["name"])
                 self.assertEqual(r["wins_servers"], [])
                 self.assertIsNone(r["dhcp_server"])
-                if r["name"] == "op1":
-                    self.assertEqual((r["dhcp_enabled"], r["dhcp_client"]), (True, "kernel"))
-                    expires = self.added + self.LIFETIME
-                    self.assertLessEqual(abs(r["lease_expires_seconds"] - expires), SLACK)
-                    self.assertLessEqual(abs(r["lease_obtained_seconds"] - self.added), SLACK)
-                    self.assertEqual(iso_seconds(r["lease_expires"]), r["lease_expires_seconds"])
-                    self.assertEqual(iso_seconds(r["lease_obtained"]), r["lease_obtained_seconds"])
-                else:
-                    self.assertEqual((r["dhcp_enabled"], r["dhcp_client"], r["lease_expires"], r["lease_expires_seconds"]),
-                                     (False, None, None, None), r["name"])
+                self.assertEqual((r["dhcp_enabled"], r["dhcp_client"], r["lease_expires"], r["lease_expires_seconds"]),
+                                 (False, None, None, None), r["name"])
 
     def test_print_is_what_ip_reports(self):
         links = kernel_links(self.ns)
@@ -181,11 +173,7 @@ class FixedAddresses(unittest.TestCase):
             self.assertEqual((fields["IP address"], fields["Subnet mask"]), (last[0], mask(last[1])), name)
             self.assertEqual(fields["Default gateway"], (k["gateways"] or ["0.0.0.0"])[-1], name)
             self.assertEqual((fields["DHCP server"], fields["Primary WINS"], fields["Secondary WINS"]), ("", "", ""))
-            if name == "op1":
-                self.assertLessEqual(abs(lease_seconds(fields["Lease expires"]) - (self.added + self.LIFETIME)), SLACK)
-                self.assertLessEqual(abs(lease_seconds(fields["Lease obtained"]) - self.added), SLACK)
-            else:
-                self.assertEqual((fields["Lease obtained"], fields["Lease expires"]), ("DHCP Disabled", "DHCP Disabled"))
+            self.assertEqual((fields["Lease obtained"], fields["Lease expires"]), ("DHCP Disabled", "DHCP Disabled"))
         # Every adapter: the same blocks, each once, and as nobody too.
         for user in (False, True):
             every = parse_blocks(self.ns.pelmora("--print", user=user).stdout)
@@ -230,7 +218,7 @@ class Leases(unittest.TestCase):
     """A DHCP client's lease from dnsmasq: server, WINS servers, times and
     the client by name, in both --json and --print."""
 
-    def check(self, start, client, readable_by_all):
+    def check(self, start, client):
         lab = Lab(None)
         try:
             start(lab)
@@ -246,29 +234,25 @@ class Leases(unittest.TestCase):
             expiry = int(lease[0])
             self.assertLessEqual(abs(r["lease_expires_seconds"] - expiry), SLACK)
             self.assertLessEqual(abs(r["lease_obtained_seconds"] - (expiry - netns_lab.LEASE_SECONDS)), SLACK)
+            self.assertEqual(iso_seconds(r["lease_expires"]), r["lease_expires_seconds"])
+            self.assertEqual(iso_seconds(r["lease_obtained"]), r["lease_obtained_seconds"])
             [(_, fields)] = parse_blocks(lab.inside(PELMORA, "--print", "eth0").stdout)
             self.assertEqual((fields["IP address"], fields["DHCP server"], fields["Primary WINS"], fields["Secondary WINS"]),
                              (lease[2], netns_lab.SERVER, *netns_lab.WINS))
             self.assertEqual(lease_seconds(fields["Lease expires"]), min(r["lease_expires_seconds"], 2**31 - 1))
             self.assertEqual(lease_seconds(fields["Lease obtained"]), r["lease_obtained_seconds"])
-            # As a user without rights: the same kernel tables; the lease as
-            # far as the client lets any user read it (dhcpcd keeps its file
-            # to root and its group, and then the kernel's times stand in).
+            # As a user without rights: the same, as each client lets any
+            # user read its lease (dhcpcd through its -U).
             as_nobody = json.loads(lab.inside(PELMORA, "--json", user="65534").stdout)
-            mine = next(x for x in as_nobody if x["name"] == "eth0")
-            if readable_by_all:
-                self.assertEqual(mine, r)
-            else:
-                self.assertEqual({k: mine[k] for k in ("addresses", "gateways", "dhcp_enabled")},
-                                 {k: r[k] for k in ("addresses", "gateways", "dhcp_enabled")})
+            self.assertEqual(next(x for x in as_nobody if x["name"] == "eth0"), r)
         finally:
             lab.close()
 
     def test_dhcpcd(self):
-        self.check(Lab.start_dhcpcd, "dhcpcd", readable_by_all=False)
+        self.check(Lab.start_dhcpcd, "dhcpcd")
 
     def test_dhclient(self):
-        self.check(Lab.start_dhclient, "dhclient", readable_by_all=True)
+        self.check(Lab.start_dhclient, "dhclient")
 
 
 if __name__ == "__main__":

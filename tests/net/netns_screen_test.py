@@ -231,6 +231,37 @@ def dhclient_times(lab):
     return expires - netns_lab.LEASE_SECONDS, expires
 
 
+def networkd_times(lab):
+    """networkd writes its lease file anew for every lease it gets."""
+    index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
+    written = lab.inside("stat", "-c", "%Y", f"/run/systemd/netif/leases/{index}", check=False)
+    if written.returncode != 0:
+        return None
+    obtained = int(written.stdout)
+    return obtained, obtained + netns_lab.LEASE_SECONDS
+
+
+def networkmanager_times(lab):
+    """NetworkManager notes when the lease expires, and for how long it ran."""
+    options = lab.nmcli_dhcp4()
+    if "expiry" not in options:
+        return None
+    expires = int(options["expiry"])
+    return expires - int(options["dhcp_lease_time"]), expires
+
+
+# How each client starts, reads its times, whether its release tells the
+# server (and ends the client), whether it keeps the WINS servers.
+CLIENTS = {
+    "dhcpcd": (Lab.start_dhcpcd, dhcpcd_times, True, True),
+    "dhclient": (Lab.start_dhclient, dhclient_times, True, True),
+    "systemd-networkd": (Lab.start_networkd, networkd_times, False, False),
+    "NetworkManager": (Lab.start_networkmanager, networkmanager_times, False, True),
+}
+# A managed adapter without a lease has the platform's zero for both times.
+NO_LEASE_TIME = lease_text(0)
+
+
 class PelmoraOnScreen(unittest.TestCase):
     maxDiff = None
 
@@ -246,23 +277,24 @@ class PelmoraOnScreen(unittest.TestCase):
     def launch(self):
         runtime = f"{self.lab.tmp}/runtime"
         os.mkdir(runtime, 0o700)
-        self.screen.start(["nsenter", "-t", str(self.lab.holder.pid), "-m", "-n", "--",
+        self.screen.start([*self.lab.enter(),
                            "env", f"XDG_RUNTIME_DIR={runtime}", *[f"{k}={v}" for k, v in UTF8.items()],
                            PELMORA])
         return self.screen.wait(lambda rows: "Stats..." in "\n".join(rows) and "Lease expires" in "\n".join(rows))
 
-    def expected_panel(self, times, holds_lease):
+    def expected_panel(self, times, keeps_wins=True):
+        """The panel for the lease of these times, or without a lease (None)."""
         view = kernel_view(self.lab)
         (address, mask), = view["addresses"]
         shown = {"adapter": "eth0", "Adapter address": view["hw"].upper().replace(":", "-"),
                  "IP address": address, "Subnet mask": mask, "Default gateway": view["gateways"][-1]}
-        if holds_lease:
-            shown.update({"DHCP server": netns_lab.SERVER, "Primary WINS": netns_lab.WINS[0],
-                          "Secondary WINS": netns_lab.WINS[1], "Lease obtained": lease_text(times[0]),
-                          "Lease expires": lease_text(times[1])})
+        if times:
+            wins = netns_lab.WINS if keeps_wins else ["", ""]
+            shown.update({"DHCP server": netns_lab.SERVER, "Primary WINS": wins[0], "Secondary WINS": wins[1],
+                          "Lease obtained": lease_text(times[0]), "Lease expires": lease_text(times[1])})
         else:
             shown.update({"DHCP server": "", "Primary WINS": "", "Secondary WINS": "",
-                          "Lease obtained": "DHCP Disabled", "Lease expires": "DHCP Disabled"})
+                          "Lease obtained": NO_LEASE_TIME, "Lease expires": NO_LEASE_TIME})
         return shown
 
     def assert_server_agrees(self, shown):
@@ -277,7 +309,8 @@ class PelmoraOnScreen(unittest.TestCase):
         self.screen.keys("Enter")
         return panel(self.screen.wait(lambda rows: panel(rows) != before, ANSWER, f"the outcome of {button}"))
 
-    def lease_on_screen(self, start, client, times_of):
+    def lease_on_screen(self, client):
+        start, times_of, server_told, keeps_wins = CLIENTS[client]
         lab, screen = self.lab, self.screen
         start(lab)
         times = lab.wait_for(lambda: times_of(lab))
@@ -285,7 +318,7 @@ class PelmoraOnScreen(unittest.TestCase):
         shown = panel(self.launch())
         print(screen.text(), flush=True)
         self.assertEqual(screen.rows()[0].strip(), "Pelmora")
-        self.assertEqual(shown, self.expected_panel(times, True))
+        self.assertEqual(shown, self.expected_panel(times, keeps_wins))
         self.assert_server_agrees(shown)
 
         # Renew: a lease obtained later, the server's record moved with it.
@@ -293,13 +326,14 @@ class PelmoraOnScreen(unittest.TestCase):
         renewed = self.press("Renew", shown)
         print(screen.text(), flush=True)
         again = times_of(lab)
-        self.assertEqual(renewed, self.expected_panel(again, True))
+        self.assertEqual(renewed, self.expected_panel(again, keeps_wins))
         self.assertGreater(lease_seconds(renewed["Lease obtained"]), lease_seconds(shown["Lease obtained"]))
         self.assertEqual(lease_seconds(renewed["Lease expires"]) - lease_seconds(renewed["Lease obtained"]),
                          netns_lab.LEASE_SECONDS)
         self.assert_server_agrees(renewed)
 
-        # The report names the resolver's two servers, the host and its address.
+        # The report names the resolver's two servers, the host and its
+        # address; WINS servers from a lease make the node hybrid.
         screen.tab_to("Stats...")
         screen.keys("Enter")
         report = screen.wait(lambda rows: rows[0].strip().startswith("Pelmora Statistics"), 10, "the report")
@@ -308,27 +342,38 @@ class PelmoraOnScreen(unittest.TestCase):
         self.assertTrue(report_has(report, ["Current IP", f"  {host}", f"  {renewed['IP address']}"]),
                         "\n".join(report))
         self.assertTrue(report_has(report, [f"  Host Name:\t{host}", f"  DNS Servers:\t{netns_lab.DNS[0]}",
-                                            f"  ---\t\t{netns_lab.DNS[1]}", "  Node Type:\tHybrid"]),
+                                            f"  ---\t\t{netns_lab.DNS[1]}",
+                                            "  Node Type:\t" + ("Hybrid" if keeps_wins else "Broadcast")]),
                         "\n".join(report))
         screen.keys("Escape")
         back = screen.wait(lambda rows: rows[0].strip() == "Pelmora" and "Stats..." in "\n".join(rows),
                            10, "the panel after Esc")
         self.assertEqual(panel(back), renewed)
 
-        # Release: the address, the lease and the client are gone.
+        # Release: the address and the lease are gone; the adapter is still
+        # one a DHCP client manages.
         released_at = time.time()
         gone = self.press("Release", renewed)
         print(screen.text(), flush=True)
-        self.assertEqual(gone, self.expected_panel(None, False))
+        self.assertEqual(gone, self.expected_panel(None))
         self.assertEqual(gone["IP address"], "0.0.0.0")
-        self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
-        self.assertNotIn(client, programs_in(lab.client_ns))
+        if server_told:
+            self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
+            self.assertNotIn(client, programs_in(lab.client_ns))
         # dhcpcd removes its lease file; dhclient adds a block that ends at the release.
         after = times_of(lab)
         if client == "dhcpcd":
             self.assertIsNone(after)
-        else:
+        elif client == "dhclient":
             self.assertLessEqual(abs(after[1] - released_at), SLACK)
+
+        # Renew after Release: the same client gets a lease again.
+        time.sleep(2)
+        back = self.press("Renew", gone)
+        print(screen.text(), flush=True)
+        self.assertEqual(back, self.expected_panel(times_of(lab), keeps_wins))
+        self.assertGreater(lease_seconds(back["Lease obtained"]), lease_seconds(renewed["Lease obtained"]))
+        self.assert_server_agrees(back)
 
         # F10, Close: Pelmora ends with 1.
         screen.keys("F10")
@@ -340,10 +385,16 @@ class PelmoraOnScreen(unittest.TestCase):
         self.assertEqual(screen.exit_code(), 1, screen.text())
 
     def test_dhcpcd(self):
-        self.lease_on_screen(Lab.start_dhcpcd, "dhcpcd", dhcpcd_times)
+        self.lease_on_screen("dhcpcd")
 
     def test_dhclient(self):
-        self.lease_on_screen(Lab.start_dhclient, "dhclient", dhclient_times)
+        self.lease_on_screen("dhclient")
+
+    def test_networkd(self):
+        self.lease_on_screen("systemd-networkd")
+
+    def test_networkmanager(self):
+        self.lease_on_screen("NetworkManager")
 
 
 if __name__ == "__main__":

@@ -55,9 +55,10 @@ class TwoLabs(unittest.TestCase):
         self.assertEqual(b.adapter()["dhcp"], 1)
 
     def test_lease_calls_reach_only_the_own_lab(self):
-        # lab a's expected dhclients after the call; what its adapter then shows.
+        # lab a's expected dhclients after the call (a renewal starts the
+        # client again as a daemon); what its adapter then shows.
         cases = [
-            ("renew", [dhclient_args("a")], 1),
+            ("renew", [["-nw", *dhclient_args("a")]], 1),
             ("release", [], 0),
         ]
         for action, clients_after, dhcp_after in cases:

@@ -11,7 +11,6 @@
 
 #include "device/net/adapters.h"
 #include "device/net/description.h"
-#include "device/net/lease_finder.h"
 #include "device/net/records.h"
 
 namespace dev::net {
@@ -208,33 +207,6 @@ TEST(Records, LeaseTimesClampBothWays) {
   EXPECT_EQ(ClampLeaseTime(INT32_MAX), INT32_MAX);
   EXPECT_EQ(ClampLeaseTime(int64_t{INT32_MAX} + 1), INT32_MAX);
   EXPECT_EQ(ClampLeaseTime(int64_t{INT32_MIN} - 5), INT32_MIN);
-}
-
-TEST(KernelLifetimes, OnlyFiniteDynamicAddressesAreLeases) {
-  Clock clock;
-  clock.now = 1'000'000;
-  clock.sinceBootCentiseconds = 50'000;
-  Address a = MakeAddress(2, "198.18.0.10", 24);
-  a.haveLifetimes = true;
-  a.validSeconds = 600;
-  a.updatedCentiseconds = 40'000;  // 100 s ago
-  const auto lease = LeaseFromLifetimes(a, clock);
-  ASSERT_TRUE(lease);
-  EXPECT_EQ(lease->expires, 1'000'600);
-  EXPECT_EQ(lease->obtained, 999'900);
-  Address forever = a;
-  forever.validSeconds = 0xFFFFFFFF;
-  EXPECT_FALSE(LeaseFromLifetimes(forever, clock));
-  Address permanent = a;
-  permanent.flags = IFA_F_PERMANENT;
-  EXPECT_FALSE(LeaseFromLifetimes(permanent, clock));
-
-  Lease partial;
-  partial.address = a.address;
-  partial.expires = 5;
-  FillTimesFromKernel(partial, {a}, clock);
-  EXPECT_EQ(partial.expires, 5) << "the client's own time stays";
-  EXPECT_EQ(partial.obtained, 999'900);
 }
 
 }  // namespace

@@ -2,6 +2,12 @@
 // client, times past 2038 and before 1970, and names that are not UTF-8.
 #include "device/term/adapter_json.h"
 
+#include "device/net/clients/client.h"
+#include "device/net/clients/dhclient/dhclient.h"
+#include "device/net/clients/dhcpcd/dhcpcd.h"
+#include "device/net/clients/networkd/networkd.h"
+#include "device/net/clients/networkmanager/networkmanager.h"
+
 #include <arpa/inet.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +17,7 @@ namespace {
 
 using dev::net::Adapter;
 using dev::net::Lease;
-using dev::net::LeaseSource;
+using dev::net::DhcpClient;
 using Json = nlohmann::json;
 
 uint32_t Ip(const char* dotted) {
@@ -56,14 +62,13 @@ TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGateway) {
 
 TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
   struct Case {
-    LeaseSource source;
+    const DhcpClient* source;
     const char* client;
   };
-  const Case clients[] = {{LeaseSource::kDhcpcd, "dhcpcd"},
-                          {LeaseSource::kDhclient, "dhclient"},
-                          {LeaseSource::kNetworkd, "systemd-networkd"},
-                          {LeaseSource::kNetworkManager, "NetworkManager"},
-                          {LeaseSource::kKernel, "kernel"}};
+  const Case clients[] = {{&dev::net::dhcpcd::Client(), "dhcpcd"},
+                          {&dev::net::dhclient::Client(), "dhclient"},
+                          {&dev::net::networkd::Client(), "systemd-networkd"},
+                          {&dev::net::networkmanager::Client(), "NetworkManager"}};
   for (const Case& c : clients) {
     Adapter a = Ethernet();
     a.lease = Lease{c.source, Ip("198.18.0.5"), Ip("198.18.0.2"), {Ip("198.18.0.3"), Ip("198.18.0.4"), Ip("198.18.0.9")},
@@ -80,11 +85,19 @@ TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
   }
   // A lease without a known server, and times at and before 1970.
   Adapter a = Ethernet();
-  a.lease = Lease{LeaseSource::kKernel, 0, 0, {}, 0, -1};
+  a.lease = Lease{&dev::net::dhcpcd::Client(), Ip("198.18.0.5"), 0, {}, 0, -1};
   const Json j = Parse({a})[0];
   EXPECT_TRUE(j["dhcp_server"].is_null());
   EXPECT_EQ(j["lease_obtained"], "1970-01-01T00:00:00Z");
   EXPECT_EQ(j["lease_expires"], "1969-12-31T23:59:59Z");
+  // A client that manages the adapter without a lease: no times at all.
+  a.lease = dev::net::WithoutLease(dev::net::dhclient::Client());
+  const Json managed = Parse({a})[0];
+  EXPECT_EQ(managed["dhcp_enabled"], true);
+  EXPECT_EQ(managed["dhcp_client"], "dhclient");
+  for (const char* key : {"dhcp_server", "lease_obtained", "lease_obtained_seconds", "lease_expires",
+                          "lease_expires_seconds"})
+    EXPECT_TRUE(managed[key].is_null()) << key;
 }
 
 TEST(AdapterJson, NamesThatAreNotUtf8OrHoldControlBytesStayValidJson) {

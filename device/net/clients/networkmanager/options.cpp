@@ -1,11 +1,10 @@
 // NetworkManager: the options of the device's active DHCP4Config.
-#include "device/net/lease_formats.h"
+#include "device/net/clients/networkmanager/networkmanager.h"
 
-namespace dev::net {
+namespace dev::net::networkmanager {
 
-std::optional<Lease> LeaseFromNetworkManager(const DhcpOptions& options) {
+std::optional<Lease> LeaseFromOptions(const DhcpOptions& options) {
   Lease lease;
-  lease.source = LeaseSource::kNetworkManager;
   std::optional<int64_t> expiry, lifetime;
   for (const auto& [name, value] : options) {
     if (name == "ip_address") lease.address = ParseIPv4(value).value_or(0);
@@ -22,4 +21,4 @@ std::optional<Lease> LeaseFromNetworkManager(const DhcpOptions& options) {
   return lease;
 }
 
-}  // namespace dev::net
+}  // namespace dev::net::networkmanager

@@ -1,8 +1,9 @@
+// dhcpcd's lease file: the server's raw DHCP message as it came.
 #include <cstring>
 
-#include "device/net/lease_formats.h"
+#include "device/net/clients/dhcpcd/dhcpcd.h"
 
-namespace dev::net {
+namespace dev::net::dhcpcd {
 namespace {
 
 constexpr size_t kYiaddr = 16;
@@ -35,7 +36,6 @@ std::optional<Lease> ParseDhcpMessage(std::span<const unsigned char> m, int64_t 
   if (m.size() < kOptions || m[0] != kBootReply || std::memcmp(&m[kCookie], kMagic, 4) != 0)
     return std::nullopt;
   Lease lease;
-  lease.source = LeaseSource::kDhcpcd;
   lease.address = Read32(&m[kYiaddr]);
   std::optional<uint32_t> leaseTime;
   size_t at = kOptions;
@@ -62,4 +62,4 @@ std::optional<Lease> ParseDhcpMessage(std::span<const unsigned char> m, int64_t 
   return lease;
 }
 
-}  // namespace dev::net
+}  // namespace dev::net::dhcpcd

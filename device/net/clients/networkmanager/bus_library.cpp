@@ -1,10 +1,10 @@
-#include "device/net/bus_library.h"
+#include "device/net/clients/networkmanager/bus_library.h"
 
 #include <dlfcn.h>
 
 #include <optional>
 
-namespace dev::net {
+namespace dev::net::networkmanager {
 namespace {
 
 template <typename Function>
@@ -22,7 +22,6 @@ std::optional<BusLibrary> Load() {
                    Resolve(library, "sd_bus_set_method_call_timeout", f.set_method_call_timeout) &&
                    Resolve(library, "sd_bus_flush_close_unref", f.flush_close_unref) &&
                    Resolve(library, "sd_bus_call_method", f.call_method) &&
-                   Resolve(library, "sd_bus_get_property", f.get_property) &&
                    Resolve(library, "sd_bus_error_free", f.error_free) &&
                    Resolve(library, "sd_bus_message_unref", f.message_unref) &&
                    Resolve(library, "sd_bus_message_read", f.message_read) &&
@@ -41,4 +40,4 @@ const BusLibrary* LoadBusLibrary() {
   return library ? &*library : nullptr;
 }
 
-}  // namespace dev::net
+}  // namespace dev::net::networkmanager

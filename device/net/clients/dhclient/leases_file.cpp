@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "device/net/lease_formats.h"
+#include "device/net/clients/dhclient/dhclient.h"
 
-namespace dev::net {
+namespace dev::net::dhclient {
 namespace {
 
 // Splits the file into words, quoted strings (quotes removed), and the
@@ -96,7 +96,6 @@ void Apply(const std::vector<std::string_view>& w, Block& b) {
 void Keep(const Block& b, std::vector<std::pair<std::string, Lease>>& leases) {
   if (b.interface.empty() || b.lease.address == 0) return;
   Lease lease = b.lease;
-  lease.source = LeaseSource::kDhclient;
   if (b.expiry) {
     lease.expires = *b.expiry;
     if (b.leaseTime) lease.obtained = *b.expiry - *b.leaseTime;
@@ -111,7 +110,7 @@ void Keep(const Block& b, std::vector<std::pair<std::string, Lease>>& leases) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, Lease>> ParseDhclientLeases(std::string_view text) {
+std::vector<std::pair<std::string, Lease>> ParseLeases(std::string_view text) {
   Tokens tokens(text);
   std::vector<std::pair<std::string, Lease>> leases;
   int depth = 0;
@@ -141,4 +140,4 @@ std::vector<std::pair<std::string, Lease>> ParseDhclientLeases(std::string_view 
   return leases;
 }
 
-}  // namespace dev::net
+}  // namespace dev::net::dhclient

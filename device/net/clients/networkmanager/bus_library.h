@@ -5,14 +5,13 @@
 
 #include <systemd/sd-bus.h>
 
-namespace dev::net {
+namespace dev::net::networkmanager {
 
 struct BusLibrary {
   decltype(&::sd_bus_open_system) open_system;
   decltype(&::sd_bus_set_method_call_timeout) set_method_call_timeout;
   decltype(&::sd_bus_flush_close_unref) flush_close_unref;
   decltype(&::sd_bus_call_method) call_method;
-  decltype(&::sd_bus_get_property) get_property;
   decltype(&::sd_bus_error_free) error_free;
   decltype(&::sd_bus_message_unref) message_unref;
   decltype(&::sd_bus_message_read) message_read;
@@ -27,4 +26,4 @@ struct BusLibrary {
 // missing.
 const BusLibrary* LoadBusLibrary();
 
-}  // namespace dev::net
+}  // namespace dev::net::networkmanager

@@ -1,0 +1,24 @@
+// NetworkManager: each device's state and its DHCP4Config's options on the
+// system bus, readable by any user; requests through nmcli.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device/net/lease.h"
+
+namespace dev::net {
+class DhcpClient;
+}
+
+namespace dev::net::networkmanager {
+
+const DhcpClient& Client();
+
+// The options of a DHCP4Config, as name and text.
+using DhcpOptions = std::vector<std::pair<std::string, std::string>>;
+std::optional<Lease> LeaseFromOptions(const DhcpOptions& options);
+
+}  // namespace dev::net::networkmanager

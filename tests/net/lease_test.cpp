@@ -1,0 +1,80 @@
+// What every client's lease shares: address texts, numbers, the kernel's times.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device/net/lease.h"
+#include "device/net/lease_times.h"
+#include "tests/net/addresses.h"
+
+namespace dev::net {
+namespace {
+
+using net_test::A;
+
+TEST(AddressText, OnlyWholeAddressesAndNumbers) {
+  EXPECT_EQ(ParseIPv4("198.18.0.1"), A("198.18.0.1"));
+  for (const char* bad : {"", "198.18.0", "198.18.0.256", "198.18.0.1 ", "::1", "198.18.0.1.2.3.4.5.6"})
+    EXPECT_FALSE(ParseIPv4(bad)) << bad;
+  EXPECT_FALSE(ParseIPv4List("198.18.0.1, x"));
+  EXPECT_EQ(ParseIPv4List(" 198.18.0.1,198.18.0.2 ")->size(), 2u);
+  EXPECT_EQ(ParseDecimal("3600"), 3600);
+  for (const char* bad : {"", "-1", "12a", "99999999999999999999"}) EXPECT_FALSE(ParseDecimal(bad)) << bad;
+}
+
+Address Dynamic(uint32_t validSeconds, uint32_t updatedCentiseconds) {
+  Address a;
+  a.index = 2;
+  a.address = A("198.18.0.10");
+  a.haveLifetimes = true;
+  a.validSeconds = validSeconds;
+  a.updatedCentiseconds = updatedCentiseconds;
+  return a;
+}
+
+TEST(KernelTimes, FromTheMomentTheLifetimeWasSetAndTheSameOnEveryLook) {
+  Clock clock;
+  clock.bootTime = 1'000'000;
+  clock.sinceBootCentiseconds = 50'050;  // 100.5 s after the address was set
+  // The kernel counts 100 whole seconds off the 3600 it was given.
+  const Address a = Dynamic(3500, 40'050);
+  Lease lease;
+  lease.address = a.address;
+  FillTimesFromKernel(lease, {a}, clock);
+  EXPECT_EQ(lease.obtained, 1'000'400);
+  EXPECT_EQ(lease.expires, 1'000'400 + 3600);
+  // A moment later the kernel has counted one second more while this clock
+  // has not yet passed the next whole second: the times stay.
+  Clock later = clock;
+  later.sinceBootCentiseconds = 50'140;
+  Lease again;
+  again.address = a.address;
+  FillTimesFromKernel(again, {Dynamic(3499, 40'050)}, later);
+  EXPECT_EQ(again.obtained, lease.obtained);
+  EXPECT_EQ(again.expires, lease.expires);
+}
+
+TEST(KernelTimes, OnlyWhereTheClientsRecordHasNoneAndTheAddressDoesNotLastForever) {
+  Clock clock;
+  clock.bootTime = 1'000'000;
+  clock.sinceBootCentiseconds = 70'000;
+  const Address a = Dynamic(600, 60'000);
+  Lease partial;
+  partial.address = a.address;
+  partial.expires = 5;
+  FillTimesFromKernel(partial, {a}, clock);
+  EXPECT_EQ(partial.expires, 5) << "the client's own time stays";
+  EXPECT_EQ(partial.obtained, 1'000'600);
+  Address forever = Dynamic(0xFFFFFFFF, 60'010), permanent = Dynamic(600, 60'020);
+  permanent.flags = 0x80;  // IFA_F_PERMANENT
+  for (const Address& b : {forever, permanent}) {
+    Lease none;
+    none.address = b.address;
+    FillTimesFromKernel(none, {b}, clock);
+    EXPECT_EQ(none.obtained, 0);
+    EXPECT_EQ(none.expires, 0);
+  }
+}
+
+}  // namespace
+}  // namespace dev::net

@@ -1,0 +1,82 @@
+// A watched folder of records: every look shows the folder as it is, and a
+// file is made into a record again only when it changed.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "device/net/clients/watched_folder.h"
+
+namespace dev::net {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Watched : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pelmora-watched-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    folder_ = base_ + "/leases";
+  }
+  void TearDown() override { fs::remove_all(base_); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
+
+  std::string base_, folder_;
+};
+
+TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
+  WatchedFolder watched(folder_);
+  EXPECT_TRUE(watched.Entries().empty()) << "no folder yet";
+  fs::create_directory(folder_);
+  Write("eth0.lease", "one");
+  ASSERT_EQ(watched.Entries().count("eth0.lease"), 1u);
+  EXPECT_EQ(watched.Entries().at("eth0.lease").type, static_cast<mode_t>(S_IFREG));
+  const FileIdentity first = watched.Entries().at("eth0.lease").status.identity;
+  Write("eth0.lease", "longer");
+  EXPECT_NE(watched.Entries().at("eth0.lease").status.identity, first);
+  ASSERT_EQ(mkfifo((folder_ + "/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(watched.Entries().at("fifo").type, static_cast<mode_t>(S_IFIFO));
+  fs::rename(folder_ + "/eth0.lease", folder_ + "/eth1.lease");
+  EXPECT_EQ(watched.Entries().count("eth0.lease"), 0u);
+  EXPECT_EQ(watched.Entries().count("eth1.lease"), 1u);
+  // The folder itself replaced: the new one is what counts.
+  fs::rename(folder_, base_ + "/old");
+  EXPECT_TRUE(watched.Entries().empty());
+  fs::create_directory(folder_);
+  Write("wlan0.lease", "x");
+  EXPECT_EQ(watched.Entries().size(), 1u);
+  EXPECT_EQ(watched.Entries().count("wlan0.lease"), 1u);
+}
+
+TEST_F(Watched, FilesAreMadeIntoRecordsAgainOnlyWhenTheyChange) {
+  fs::create_directory(folder_);
+  Write("eth0.lease", "one");
+  WatchedFolder watched(folder_);
+  MadeOfFiles<std::string> made;
+  int makes = 0;
+  const auto get = [&] {
+    const auto& entries = watched.Entries();
+    return made.Get("eth0.lease", entries.at("eth0.lease"), [&] {
+      ++makes;
+      std::ifstream in(folder_ + "/eth0.lease");
+      std::string text;
+      in >> text;
+      return text;
+    });
+  };
+  EXPECT_EQ(get(), "one");
+  EXPECT_EQ(get(), "one");
+  EXPECT_EQ(makes, 1);
+  Write("eth0.lease", "two");
+  EXPECT_EQ(get(), "two");
+  EXPECT_EQ(makes, 2);
+}
+
+}  // namespace
+}  // namespace dev::net
