@@ -122,6 +122,11 @@ class ReleaseThenRenew(ClientLab):
         self.assertEqual({k: released[k] for k in RELEASED}, RELEASED, "a DHCP client still manages the adapter")
         if self.server_told:
             self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
+        # A run that did not see the release knows the client by what runs:
+        # a dhcpcd manager and networkd (by its .network file) still manage
+        # the link; dhcpcd's and dhclient's own processes have ended, and
+        # NetworkManager's device is disconnected.
+        self.assertEqual(lab.adapter()["dhcp"], int(client in ("dhcpcd manager", "systemd-networkd")))
         return index, renewed
 
     def again(self, index, renewed, client):
@@ -312,19 +317,24 @@ class SpecialFiles(unittest.TestCase):
         try:
             lab.inside("ip", "addr", "add", "198.18.0.90/24", "dev", "eth0")
             index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
-            lab.inside("mkdir", "-p", "/run/systemd/netif/leases", "/var/lib/dhclient")
-            # Files made in place, and files the lab's mounts cover, which get
-            # the special file bound over them.
-            made = [f"/var/lib/dhcpcd/eth0.lease", "/var/lib/dhcp/dhclient.eth0.leases",
+            lab.inside("mkdir", "-p", "/run/systemd/netif/leases", "/run/systemd/netif/links", "/var/lib/dhclient")
+            # networkd's link state names the .network file it read.
+            lab.write_inside(f"/run/systemd/netif/links/{index}", "NETWORK_FILE=/run/lab-special.network\n")
+            # Files made in place; folders replaced by the special file; files
+            # the lab's mounts cover, which get it bound over them.
+            made = ["/var/lib/dhcpcd/eth0.lease", "/var/lib/dhcp/dhclient.eth0.leases",
                     "/var/lib/dhclient/dhclient.leases", f"/run/systemd/netif/leases/{index}",
-                    "/run/systemd/resolve/resolv.conf"]
+                    "/run/lab-special.network", "/run/systemd/resolve/resolv.conf"]
+            folders = ["/var/lib/dhcpcd", "/var/lib/dhcp", "/run/dhcpcd", "/run/systemd/netif/leases"]
             bound = ["/etc/resolv.conf", "/proc/sys/net/ipv4/ip_forward"]
             for kind, make in self.KINDS:
-                for place in made + bound:
+                for place in made + folders + bound:
                     if place in bound and kind.startswith("link"):
                         continue  # a bind mount follows the link: the device node case
                     with self.subTest(kind=kind, place=place):
-                        target = place if place in made else "/run/special"
+                        target = "/run/special" if place in bound else place
+                        if place in folders:
+                            lab.inside("rmdir", place)
                         lab.inside("sh", "-c", make, "sh", target)
                         if place in bound:
                             lab.inside("mount", "--bind", target, place)
@@ -344,6 +354,8 @@ class SpecialFiles(unittest.TestCase):
                             if place in bound:
                                 lab.inside("umount", place)
                             lab.inside("rm", "-f", target)
+                            if place in folders:
+                                lab.inside("mkdir", place)
         finally:
             lab.close()
 
