@@ -222,6 +222,9 @@ bool MakeLabs(std::initializer_list<int> linkCounts, bool dhcp) {
   if (homeNetwork < 0) return false;
   if (dhcp && !PrivateMounts()) return false;
   const int homeMounts = OwnNamespace("mnt");
+  // The table is made before EndLabs is registered, so that it is still
+  // there when EndLabs runs at exit.
+  Labs();
   std::atexit(EndLabs);
   for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, StopStarted);
   bool ok = true;

@@ -1,6 +1,6 @@
 // The statistics operations of the IP Helper: /proc/net/snmp for the
-// counters, the mirror of the kernel's tables and /proc/net/{tcp,udp} for
-// the counts.
+// counters; the mirror of the kernel's tables, /proc/net/sockstat and
+// /proc/net/udp for the counts.
 // A source that is missing or malformed fails the call; nothing is guessed.
 #include <optional>
 
@@ -60,7 +60,15 @@ DWORD GetTcpStatistics(PMIB_TCPSTATS pStats) {
   if (pStats == nullptr) return ERROR_INVALID_PARAMETER;
   MIB_TCPSTATS s{};
   if (const DWORD r = Fill(&s, dev::net::TcpColumns()); r != NO_ERROR) return r;
-  const auto connections = CountRows("/proc/net/tcp");
+  // The connection table's entries as the kernel counts them: its IPv4
+  // sockets in the table (listening, connecting, established, closing) and
+  // the time-wait ones. Rows of /proc/net/tcp would say the same but cost
+  // milliseconds even in an empty namespace, the kernel walking every
+  // bucket of a hash it shares among all namespaces. The count leaves out
+  // handshakes in flight (SYN_RECV, only requests yet), and takes in IPv6
+  // time-wait, which the kernel counts together with IPv4's.
+  const auto sockstat = dev::net::ReadFile("/proc/net/sockstat");
+  const auto connections = sockstat ? dev::net::TcpTableEntries(sockstat->data) : std::nullopt;
   if (!connections) return ERROR_INVALID_DATA;
   s.dwNumConns = *connections;
   *pStats = s;

@@ -1,5 +1,6 @@
 #include "device/net/statistics.h"
 
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -76,6 +77,24 @@ bool FillCounters(const SnmpTable& table, std::span<const CounterColumn> columns
   for (size_t i = 0; i < columns.size(); ++i)
     std::memcpy(static_cast<char*>(record) + columns[i].offset, &values[i], sizeof(DWORD));
   return true;
+}
+
+std::optional<uint32_t> TcpTableEntries(std::string_view sockstat) {
+  std::optional<uint64_t> inuse, tw;
+  EachLine(sockstat, [&](std::string_view line) {
+    const auto words = Words(line);
+    if (words.empty() || words[0] != "TCP:") return;
+    for (size_t i = 1; i + 1 < words.size(); i += 2) {
+      uint32_t v = 0;
+      const std::string_view w = words[i + 1];
+      const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
+      if (ec != std::errc() || end != w.data() + w.size()) continue;
+      if (words[i] == "inuse") inuse = v;
+      if (words[i] == "tw") tw = v;
+    }
+  });
+  if (!inuse || !tw) return std::nullopt;
+  return static_cast<uint32_t>(*inuse + *tw);
 }
 
 std::span<const CounterColumn> IpColumns() { return kIp; }

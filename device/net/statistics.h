@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "device/net/text_tables.h"
 #include "platform/iphelper.h"
@@ -27,5 +30,10 @@ std::span<const CounterColumn> IpColumns();
 std::span<const CounterColumn> IcmpColumns();
 std::span<const CounterColumn> TcpColumns();
 std::span<const CounterColumn> UdpColumns();
+
+// The entries of the IPv4 TCP connection table, from /proc/net/sockstat's
+// line "TCP: inuse N orphan O tw T alloc A mem M": inuse + tw. Nothing when
+// the line or either figure is missing or not a number.
+std::optional<uint32_t> TcpTableEntries(std::string_view sockstat);
 
 }  // namespace dev::net

@@ -6,6 +6,7 @@ Usage: netns_dhcp_test.py PROBE (as root)."""
 import ipaddress
 import json
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -424,6 +425,33 @@ class Counters(unittest.TestCase):
             addrs = sum(len(l.get("addr_info", [])) for l in lab.ip_json("-4", "addr", "show"))
             routes = lab.ip_json("-4", "route", "show", "table", "main")
             self.assertEqual(s["ip"][20:23], [len(links), addrs, len(routes)])
+        finally:
+            lab.close()
+
+    def test_tcp_connections_are_the_rows_of_the_kernels_table(self):
+        # Listening sockets, connections over the veth and connections in
+        # TIME_WAIT: the count is what /proc/net/tcp lists, without its cost.
+        lab = Lab(PROBE)
+        try:
+            lab.inside("ip", "addr", "add", "198.18.0.70/24", "dev", "eth0")
+            script = os.path.join(netns_lab.HERE, "tcp_connections.py")
+            server = subprocess.Popen(
+                ["ip", "netns", "exec", lab.server_ns, sys.executable, script, "serve", netns_lab.SERVER, "7001"],
+                stdout=subprocess.PIPE, text=True)
+            lab.procs.append(server)
+            self.assertEqual(server.stdout.readline().strip(), "ready")
+            holder = subprocess.Popen(
+                [*lab.enter(), sys.executable, script, "hold",
+                 "198.18.0.70", "7002,7003,7004", netns_lab.SERVER, "7001", "9", "4"],
+                stdout=subprocess.PIPE, text=True)
+            lab.procs.append(holder)
+            self.assertEqual(holder.stdout.readline().strip(), "ready")
+            rows = lab.inside("cat", "/proc/net/tcp").stdout.splitlines()[1:]
+            states = sorted(row.split()[3] for row in rows)
+            self.assertEqual(states, ["01"] * 5 + ["06"] * 4 + ["0A"] * 3)
+            s = lab.probe_json("stats")
+            self.assertEqual(s["results"][2], 0)
+            self.assertEqual(s["tcp"][14], len(rows))
         finally:
             lab.close()
 

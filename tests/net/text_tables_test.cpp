@@ -67,6 +67,26 @@ TEST(ProcTables, CountsDataRows) {
   EXPECT_FALSE(CountTableRows(""));
 }
 
+TEST(Sockstat, TcpTableEntriesAreInUsePlusTimeWait) {
+  struct Case {
+    const char* text;
+    std::optional<uint32_t> entries;
+  };
+  const Case cases[] = {
+      {"sockets: used 129\nTCP: inuse 7 orphan 1 tw 5 alloc 9 mem 2\nUDP: inuse 3 mem 1\n", 12},
+      {"TCP: inuse 0 orphan 0 tw 0 alloc 0 mem 0\n", 0},
+      {"TCP: tw 2 inuse 4\n", 6},                                  // by name, in any order
+      {"TCP6: inuse 9\nTCP: inuse 4294967295 orphan 0 tw 1\n", 0},  // kept modulo 2^32, as counters are
+      {"UDP: inuse 3 mem 1\n", std::nullopt},
+      {"TCP: inuse 7 orphan 0 alloc 9 mem 2\n", std::nullopt},      // no tw
+      {"TCP: inuse -1 orphan 0 tw 2\n", std::nullopt},
+      {"TCP: inuse 7x orphan 0 tw 2\n", std::nullopt},
+      {"TCP: inuse 7 orphan 0 tw\n", std::nullopt},                 // cut short
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TcpTableEntries(c.text), c.entries) << c.text;
+}
+
 TEST(ResolvConf, ServersInOrderAndTheDomain) {
   struct Case {
     const char* text;
