@@ -8,13 +8,29 @@
 #include "device/net/adapters.h"
 #include "device/net/files.h"
 #include "device/net/host_lookup.h"
+#include "device/net/lease_finder.h"
 #include "device/net/network_params.h"
 #include "device/net/records.h"
 #include "platform/iphelper.h"
 
 namespace dev::net {
+namespace {
 
-std::optional<HostParams> CurrentHostParams() {
+// Only the leases matter here: the adapter list is read in place, not
+// copied with the lifetimes of the moment.
+bool SomeLeaseNamesWins() {
+  const auto* adapters = CurrentAdapterList();
+  if (adapters == nullptr) return false;
+  const LeaseFinder finder(Clock::Now());
+  return std::any_of(adapters->begin(), adapters->end(), [&finder](const Adapter& a) {
+    const auto lease = finder.Find(a);
+    return lease && !lease->wins.empty();
+  });
+}
+
+}  // namespace
+
+std::optional<HostParams> CurrentHostParams(bool withWins) {
   HostParams p;
   const auto host = SystemHostName();
   const auto forward = ReadFile("/proc/sys/net/ipv4/ip_forward");
@@ -26,9 +42,7 @@ std::optional<HostParams> CurrentHostParams() {
   std::optional<ResolverConfig> upstream;
   if (const auto f = ReadFile("/run/systemd/resolve/resolv.conf")) upstream = ParseResolvConf(f->data);
   p.servers = DnsServers(p.resolver, upstream);
-  if (const auto adapters = CurrentAdapters())
-    p.haveWins = std::any_of(adapters->begin(), adapters->end(),
-                             [](const Adapter& a) { return a.lease && !a.lease->wins.empty(); });
+  if (withWins) p.haveWins = SomeLeaseNamesWins();
   return p;
 }
 
@@ -36,7 +50,9 @@ std::optional<HostParams> CurrentHostParams() {
 
 DWORD GetNetworkParams(PFIXED_INFO pFixedInfo, PULONG pOutBufLen) {
   if (pOutBufLen == nullptr) return ERROR_INVALID_PARAMETER;
-  const auto params = dev::net::CurrentHostParams();
+  // The size depends on the name servers alone: a size query skips the
+  // leases.
+  const auto params = dev::net::CurrentHostParams(pFixedInfo != nullptr);
   if (!params) return ERROR_GEN_FAILURE;
   const size_t needed = dev::net::ParamsSize(params->servers.size());
   if (pFixedInfo == nullptr || *pOutBufLen < needed) {

@@ -24,7 +24,9 @@ struct HostParams {
 // local stub, those of resolved's upstream list.
 std::vector<uint32_t> DnsServers(const ResolverConfig& main, const std::optional<ResolverConfig>& upstream);
 
-std::optional<HostParams> CurrentHostParams();
+// The parameters of this moment; haveWins only when asked for, since it
+// means looking up every adapter's lease.
+std::optional<HostParams> CurrentHostParams(bool withWins = true);
 
 // Bytes the record needs: the record and an entry for every server past the
 // first.

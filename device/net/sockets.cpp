@@ -40,14 +40,19 @@ bool IsOwnName(const std::string& name, const std::string& host) {
 }
 
 // The platform answers its own name with the addresses of its adapters, not
-// with what a hosts file says of it (often a loopback address).
+// with what a hosts file says of it (often a loopback address); as many as
+// a host entry holds, read in place from the adapter list, so that
+// thousands of adapters are not copied for them.
 std::vector<ULONG> OwnAddresses() {
   std::vector<ULONG> out;
-  const auto adapters = dev::net::CurrentAdapters(false);
-  if (!adapters) return out;
+  const auto* adapters = dev::net::CurrentAdapterList();
+  if (adapters == nullptr) return out;
   for (const auto& a : *adapters)
     if (a.link.flags & IFF_UP)
-      for (const auto& addr : a.addresses) out.push_back(addr.address);
+      for (const auto& addr : a.addresses) {
+        if (out.size() == kMaxAddresses) return out;
+        out.push_back(addr.address);
+      }
   return out;
 }
 
