@@ -4,7 +4,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <variant>
 
 #include "device/core/instance_registry.h"
@@ -26,17 +28,19 @@ struct TakeSnapshot {
 // and was told to stop, before the run is given up as hung.
 constexpr int kWaitsAfterStop = 100;
 
-std::u32string Decode(std::string_view utf8) {
-  std::u32string out;
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-    out += c;
-    i += static_cast<size_t>(extra) + 1;
+// The first place the text stands on the screen, or nothing. A row is
+// well-formed UTF-8 with a character a cell, so a match starts at a cell:
+// its column is the count of characters before it.
+std::optional<screen::Tap> Find(const winsys::Canvas& screen, std::string_view text) {
+  for (int row = 0; row < screen.rows(); ++row) {
+    const std::string cells = screen.RowText(row);
+    const size_t at = cells.find(text);
+    if (at == std::string::npos) continue;
+    const auto column = std::count_if(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(at),
+                                      [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
+    return screen::Tap{static_cast<int>(column), row};
   }
-  return out;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,11 +119,7 @@ screen::InputEvent Session::WaitInput() {
     } else if (auto* then = std::get_if<std::function<void()>>(&step.action)) {
       (*then)();
     } else if (auto* tap = std::get_if<TapText>(&step.action)) {
-      std::u32string wanted = Decode(tap->text);
-      for (int row = 0; row < screen_.rows(); ++row) {
-        size_t at = Decode(screen_.RowText(row)).find(wanted);
-        if (at != std::u32string::npos) return screen::Tap{static_cast<int>(at), row};
-      }
+      if (std::optional<screen::Tap> found = Find(screen_, tap->text)) return *found;
       ReportFailure("nothing on the screen reads \"" + tap->text + "\"; the screen:\n" + ScreenText());
     } else {
       return std::visit(
