@@ -81,41 +81,25 @@ void Choose(int item) {
   PostMessage(bar->parent, WM_COMMAND, area.popup->items[item].id, 0);
 }
 
+bool OpensMenu(const MenuBar& bar, const BarButton& button) { return button.enabled && PopupOf(bar, button); }
+
+void OpenMenuOf(int button) {
+  state().openButton = button;
+  state().item = 0;
+}
+
 void Press(const MenuBar& bar, int index) {
   const BarButton& button = bar.buttons[static_cast<size_t>(index)];
   if (!button.enabled) return;
-  if (PopupOf(bar, button)) {
-    state().openButton = index;
-    state().item = 0;
-  } else {
+  if (PopupOf(bar, button))
+    OpenMenuOf(index);
+  else
     PostMessage(bar.parent, WM_COMMAND, button.command, 0);
-  }
 }
 
 LRESULT CALLBACK MenuBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
-
-}  // namespace
-
-WindowClass MenuBarClass() {
-  return WindowClass{.name = kMenuBarClass, .proc = MenuBarProc, .drawnByShell = true};
-}
-
-bool MenuOpen() { return OpenArea().popup != nullptr; }
-
-void OpenMenuBarMenu() {
-  const MenuBar* bar = ShownBar();
-  if (!bar) return;
-  for (size_t i = 0; i < bar->buttons.size(); ++i)
-    if (bar->buttons[i].enabled && PopupOf(*bar, bar->buttons[i])) {
-      state().openButton = static_cast<int>(i);
-      state().item = 0;
-      return;
-    }
-}
-
-void CloseMenu() { state().openButton = -1; }
 
 // A typed letter, as menus take them: the one item that starts with it is
 // chosen; of several, the next is highlighted.
@@ -143,13 +127,26 @@ void NeighbourMenu(int by) {
   for (int step = 1, at = state().openButton; step < count; ++step) {
     int i = ((at + by * step) % count + count) % count;
     const BarButton& b = bar->buttons[static_cast<size_t>(i)];
-    if (b.enabled && PopupOf(*bar, b)) {
-      state().openButton = i;
-      state().item = 0;
-      return;
-    }
+    if (OpensMenu(*bar, b)) return OpenMenuOf(i);
   }
 }
+
+}  // namespace
+
+WindowClass MenuBarClass() {
+  return WindowClass{.name = kMenuBarClass, .proc = MenuBarProc, .drawnByShell = true};
+}
+
+bool MenuOpen() { return OpenArea().popup != nullptr; }
+
+void OpenMenuBarMenu() {
+  const MenuBar* bar = ShownBar();
+  if (!bar) return;
+  for (size_t i = 0; i < bar->buttons.size(); ++i)
+    if (OpensMenu(*bar, bar->buttons[i])) return OpenMenuOf(static_cast<int>(i));
+}
+
+void CloseMenu() { state().openButton = -1; }
 
 bool IsMenuKey(const screen::Key& key) {
   return key.code == screen::KeyCode::F10 ||
