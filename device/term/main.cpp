@@ -1,16 +1,25 @@
-// Pelmora on a terminal: how the pieces meet.
+// MAP of device/term: Pelmora on a terminal.
 //
-// main() takes the start-up's options and hands over to the program's
-// WinMain, as the handheld's run-time start-up did. The window system
-// (device/winsys) draws into a canvas and asks its screen for input; on
-// this machine that screen is the terminal: screen_port.cpp presents frames
-// through the painter (painter.cpp, looks.cpp, glyph.cpp) and waits on the
-// keyboard (input.cpp, key_decoder.cpp, mouse.cpp), on signals
-// (signals.cpp) and on other instances' forward requests
-// (device/core/instance_registry.cpp). --print and --report run the
-// program's own dialogs with no screen at all and read them back
-// (readout.h); --json writes device/net's records (adapter_json.h).
-// Start reading RunOnTerminal() in start_up.cpp.
+// main() hands the options to RunOnTerminal (start_up.cpp), which reads
+// them (options.cpp) and either runs the program's WinMain on the screen or
+// runs it without one (no_screen_modes.cpp). Everything else is the screen
+// backend that device/winsys calls through winsys/screen_port.h:
+//   screen_port        Present and WaitInput: frames out, input in; the
+//                      headless backend (device/sim/screen) has the same name
+//   terminal_session   the terminal checked at start, taken over at the first
+//                      frame, put back at the end
+//   painter            the frame drawn centred, only cells that changed
+//                      (placement: where it sits; looks, glyph: how a cell
+//                      shows), or the size notice on a small terminal
+//   input              keys (key_decoder) and the mouse (mouse) as input
+//                      events, beside signals (signals: the ending ones end
+//                      the run from their handler, SIGWINCH redraws) and
+//                      other starts' forward requests (attention)
+//   no_screen          message boxes answered at once while nothing is shown
+//   readout, *_readout the program's own dialogs read back for --print and
+//                      --report; adapter_json, device/net's records for --json
+//   help_folders       where the help viewer looks for the help file
+// Start reading RunOnTerminal() in start_up.cpp, then screen_port.cpp.
 #include "device/term/adapter_json.h"
 #include "device/term/start_up.h"
 
