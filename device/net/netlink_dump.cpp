@@ -94,7 +94,8 @@ nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq) {
   auto* ifi = PutDumpHeader<ifinfomsg>(buffer, RTM_GETLINK, seq);
   ifi->ifi_family = AF_UNSPEC;
   auto* nlh = reinterpret_cast<nlmsghdr*>(buffer);
-  // Counters are the most of a link dump's cost, and never read.
+  // The records never read counters. The kernel then leaves out those of
+  // virtual functions, the costly ones; a link's own it always adds.
   mnl_attr_put_u32(nlh, IFLA_EXT_MASK, RTEXT_FILTER_SKIP_STATS);
   return nlh;
 }

@@ -21,7 +21,7 @@ namespace dev::net {
 // buffer of MNL_SOCKET_BUFFER_SIZE bytes.
 using DumpRequest = std::function<nlmsghdr*(char* buffer, uint32_t seq)>;
 
-// Links, without their statistics (the records never read them).
+// Links, asked for without their statistics (the records never read them).
 nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq);
 // IPv4 addresses.
 nlmsghdr* AddressDumpRequest(char* buffer, uint32_t seq);
