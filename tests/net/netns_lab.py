@@ -62,6 +62,23 @@ def pids_in(namespace):
     return [int(p) for p in run("ip", "netns", "pids", namespace, check=False).stdout.split()]
 
 
+def end_namespace(namespace, deadline):
+    """Kills what runs in a network namespace until nothing does, waiting for
+    each end (a killed process is not gone at once, and may have started
+    another meanwhile), then deletes the namespace; what still ran at the
+    deadline."""
+    while time.monotonic() < deadline and (pids := pids_in(namespace)):
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        wait_until_ended(pids, deadline - time.monotonic())
+    left = pids_in(namespace)
+    run("ip", "netns", "del", namespace, check=False)
+    return left
+
+
 def remove_tree(path):
     """Removes a folder; a file that is already gone is no error."""
     def gone_already(function, name, error):
@@ -343,20 +360,11 @@ class Lab:
         return predicate()
 
     def close(self):
-        # What ran in the lab has ended before its namespaces and its folder
-        # go: a killed process is not gone at once, and may have started
-        # another meanwhile.
+        # What ran in the lab has ended before its folder goes.
         deadline = time.monotonic() + 30
         stuck = []
         for ns in (self.client_ns, self.server_ns):
-            while time.monotonic() < deadline and (pids := pids_in(ns)):
-                for pid in pids:
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                wait_until_ended(pids, deadline - time.monotonic())
-            stuck += pids_in(ns)
+            stuck += end_namespace(ns, deadline)
         for p in self.procs + ([self.holder] if self.holder else []):
             p.kill()
             try:
@@ -365,8 +373,6 @@ class Lab:
                 stuck.append(p.pid)
             if p.stdout:
                 p.stdout.close()
-        for ns in (self.client_ns, self.server_ns):
-            run("ip", "netns", "del", ns, check=False)
         if stuck:
             shutil.rmtree(self.tmp, ignore_errors=True)
             raise RuntimeError(f"lab processes {stuck} still ran 30 s after they were killed")

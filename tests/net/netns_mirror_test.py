@@ -10,7 +10,6 @@ import ipaddress
 import json
 import os
 import secrets
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -19,6 +18,7 @@ import time
 import unittest
 
 sys.dont_write_bytecode = True  # what it imports leaves nothing in the source tree
+import netns_lab  # noqa: E402
 from netns_screen_test import Screen, panel  # noqa: E402
 
 PROBE = None
@@ -44,12 +44,8 @@ class Namespace:
         return json.loads(self.ip("-j", *args).stdout)
 
     def close(self):
-        for pid in run("ip", "netns", "pids", self.name).stdout.split():
-            try:
-                os.kill(int(pid), 9)
-            except ProcessLookupError:
-                pass
-        subprocess.run(["ip", "netns", "del", self.name], capture_output=True)
+        if (left := netns_lab.end_namespace(self.name, time.monotonic() + 30)):
+            raise RuntimeError(f"processes {left} still ran 30 s after they were killed")
 
 
 class Session:
@@ -239,10 +235,12 @@ class PanelUnderChurn(unittest.TestCase):
     fields are what ip says, and Pelmora's peak size has stayed flat."""
 
     def setUp(self):
+        # Cleanups run last first: the folder goes once the namespace's
+        # programs, Pelmora among them, have ended.
+        self.folder = tempfile.mkdtemp(prefix="pelmora-mirror-")
+        self.addCleanup(netns_lab.remove_tree, self.folder)
         self.ns = Namespace()
         self.addCleanup(self.ns.close)
-        self.folder = tempfile.mkdtemp(prefix="pelmora-mirror-")
-        self.addCleanup(shutil.rmtree, self.folder, True)
         os.makedirs(f"{self.folder}/runtime", mode=0o700)
         self.ns.ip(batch=setup_commands())
         self.screen = Screen(self.folder)

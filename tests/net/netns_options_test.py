@@ -85,9 +85,8 @@ class Namespace:
         return r
 
     def close(self):
-        for pid in run("ip", "netns", "pids", self.name, check=False).stdout.split():
-            run("kill", "-9", pid, check=False)
-        run("ip", "netns", "del", self.name, check=False)
+        if (left := netns_lab.end_namespace(self.name, time.monotonic() + 30)):
+            raise RuntimeError(f"processes {left} still ran 30 s after they were killed")
 
 
 def kernel_links(ns):
