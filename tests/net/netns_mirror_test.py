@@ -307,7 +307,13 @@ class PanelUnderChurn(unittest.TestCase):
             self.ns.ip(batch=undo)
             self.assertEqual(self.choose("s5a")["IP address"], "0.0.0.0", f"round {round_}: undone")
             peaks.append(self.peak_kib())
-        self.assertLess(peaks[-1] - peaks[0], 1024, f"peak resident KiB by round: {peaks}")
+        # A sanitizer build's peak grows with the sanitizer's own records of
+        # what was allocated where, by more as the machine is busier: it says
+        # nothing of Pelmora's, which the default build's run measures.
+        with open(PELMORA, "rb") as f:
+            sanitized = b"__asan_init" in f.read()
+        if not sanitized:
+            self.assertLess(peaks[-1] - peaks[0], 1024, f"peak resident KiB by round: {peaks}")
 
 
 if __name__ == "__main__":
