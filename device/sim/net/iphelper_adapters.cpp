@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "device/core/utf16.h"
-#include "device/sim/net/record_writer.h"
+#include "device/sim/net/records.h"
 #include "device/sim/net/size_protocol.h"
 
 namespace dev::sim {

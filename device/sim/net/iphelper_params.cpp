@@ -2,7 +2,7 @@
 // after the first in a spare area behind it.
 #include <cstring>
 
-#include "device/sim/net/record_writer.h"
+#include "device/sim/net/records.h"
 #include "device/sim/net/size_protocol.h"
 
 DWORD GetNetworkParams(PFIXED_INFO pFixedInfo, PULONG pOutBufLen) {

@@ -11,7 +11,7 @@
 
 #include "device/sim/net/ipv4_text.h"
 #include "device/sim/net/network.h"
-#include "device/sim/net/record_writer.h"
+#include "device/sim/net/records.h"
 #include "platform/sockets.h"
 
 namespace dev::sim {

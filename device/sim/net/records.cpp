@@ -1,4 +1,4 @@
-#include "device/sim/net/record_writer.h"
+#include "device/sim/net/records.h"
 
 #include <cstring>
 
