@@ -1,6 +1,28 @@
 // The adapters as the IP Helper lists them, assembled from the mirror of
 // the kernel's links, IPv4 addresses and IPv4 routes, with a description
 // and the DHCP lease of each.
+//
+// MAP of device/net: the platform's IP Helper and sockets on live Linux.
+// Everything meets at the adapter list of this header.
+//   iphelper_adapters, _leases, _params, _statistics; sockets
+//                  the platform's calls (named as device/sim/net's), each
+//                  from a fresh look, laid into the caller's buffer by
+//                  records (adapters) and network_params (host parameters)
+//   kernel_mirror  the kernel's links, IPv4 addresses and routes: dumped
+//                  once, kept by notifications (kernel_tables); every dump
+//                  through one strict loop (netlink_dump, netlink_walk),
+//                  every message read into a record (rtnl_records)
+//   adapters       the list from the mirror; description names each
+//   lease_finder   each adapter's lease from the DHCP clients of clients/
+//                  (its map: clients/client.h), the kernel's lifetimes
+//                  where a client keeps no times (lease_times); lease, the
+//                  record; client_command, a client's own program run
+//   files          every outside file, read as a regular file only, never
+//                  blocking, capped; text_tables parses /proc, resolv.conf
+//   statistics     the counters of /proc/net/snmp by column
+//   host_lookup    the C library's host name and resolver
+// Start reading at CurrentAdapters() in adapters.cpp, then kernel_mirror.cpp;
+// for Renew and Release, iphelper_leases.cpp.
 #pragma once
 
 #include <cstdint>
