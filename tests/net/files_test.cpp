@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "device/net/files.h"
+#include "tests/temp_folder.h"
 
 namespace dev::net {
 namespace {
@@ -20,23 +20,15 @@ namespace fs = std::filesystem;
 
 class Files : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    alarm(20);
-  }
-  void TearDown() override {
-    alarm(0);
-    fs::remove_all(dir_);
-  }
-  std::string Path(const char* name) const { return dir_ + "/" + name; }
+  void SetUp() override { alarm(20); }
+  void TearDown() override { alarm(0); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
   std::string Write(const char* name, const std::string& text) const {
     std::ofstream(Path(name), std::ios::binary) << text;
     return Path(name);
   }
 
-  std::string dir_;
+  const test::TempFolder dir_{"files"};
 };
 
 TEST_F(Files, OnlyRegularFilesAreRead) {
@@ -108,8 +100,8 @@ TEST_F(Files, IdentityChangesWithTheFileAndTimeIsTheModification) {
 TEST_F(Files, DirectoriesAreListedUpToTheCapAndNothingElseIs) {
   for (const char* name : {"a", "b", "c"}) Write(name, "");
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
-  EXPECT_EQ(ListDirectory(dir_).size(), 4u);
-  EXPECT_EQ(ListDirectory(dir_, 2).size(), 2u);
+  EXPECT_EQ(ListDirectory(dir_.string()).size(), 4u);
+  EXPECT_EQ(ListDirectory(dir_.string(), 2).size(), 2u);
   EXPECT_TRUE(ListDirectory(Path("fifo")).empty());
   EXPECT_TRUE(ListDirectory(Path("a")).empty());
   EXPECT_TRUE(ListDirectory("/dev/null").empty());

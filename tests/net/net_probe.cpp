@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,17 @@ std::string List(const IP_ADDR_STRING* e, bool masks) {
   return out + "]";
 }
 
+// The filled buffer; nothing when either call fails, which is then printed
+// as the query's answer.
 template <typename Query>
-std::vector<unsigned char> TwoCalls(Query query, DWORD overflow, DWORD& result) {
+std::optional<std::vector<unsigned char>> TwoCalls(Query query, DWORD overflow) {
   ULONG size = 0;
-  result = query(nullptr, &size);
-  if (result != NO_ERROR && result != overflow) return {};
+  DWORD result = query(nullptr, &size);
   std::vector<unsigned char> buffer(size ? size : 1, 0);
-  result = query(buffer.data(), &size);
-  return buffer;
+  if (result == NO_ERROR || result == overflow) result = query(buffer.data(), &size);
+  if (result == NO_ERROR) return buffer;
+  std::printf("{\"error\":%u}\n", result);
+  return std::nullopt;
 }
 
 bool InBuffer(const void* p, const std::vector<unsigned char>& b) {
@@ -57,16 +61,13 @@ bool InBuffer(const void* p, const std::vector<unsigned char>& b) {
 }
 
 int Adapters() {
-  DWORD r;
-  auto buffer = TwoCalls([](unsigned char* b, PULONG s) { return GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(b), s); },
-                         ERROR_BUFFER_OVERFLOW, r);
-  if (r != NO_ERROR) {
-    std::printf("{\"error\":%u}\n", r);
-    return 0;
-  }
+  const auto records = TwoCalls([](unsigned char* b, PULONG s) { return GetAdaptersInfo(reinterpret_cast<PIP_ADAPTER_INFO>(b), s); },
+                                 ERROR_BUFFER_OVERFLOW);
+  if (!records) return 0;
+  const std::vector<unsigned char>& buffer = *records;
   std::printf("[");
   bool chainsInside = true;
-  for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()); a != nullptr; a = a->Next) {
+  for (const auto* a = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data()); a != nullptr; a = a->Next) {
     chainsInside = chainsInside && (a->Next == nullptr || InBuffer(a->Next, buffer));
     for (const IP_ADDR_STRING* e = a->IpAddressList.Next; e; e = e->Next) chainsInside = chainsInside && InBuffer(e, buffer);
     for (const IP_ADDR_STRING* e = a->GatewayList.Next; e; e = e->Next) chainsInside = chainsInside && InBuffer(e, buffer);
@@ -79,7 +80,7 @@ int Adapters() {
     std::printf("%s{\"name\":%s,\"description\":%s,\"index\":%u,\"type\":%u,\"hw\":\"%s\",\"dhcp\":%u,"
                 "\"addresses\":%s,\"gateways\":%s,\"server\":%s,\"haveWins\":%d,\"wins\":[%s,%s],"
                 "\"obtained\":%d,\"expires\":%d}",
-                a == reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data()) ? "" : ",", Quote(a->AdapterName).c_str(),
+                a == reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data()) ? "" : ",", Quote(a->AdapterName).c_str(),
                 Quote(a->Description).c_str(), a->Index, a->Type, hw.c_str(), a->DhcpEnabled,
                 List(&a->IpAddressList, true).c_str(), List(&a->GatewayList, false).c_str(),
                 Quote(a->DhcpServer.IpAddress.String).c_str(), a->HaveWins,
@@ -91,13 +92,10 @@ int Adapters() {
 }
 
 int Params() {
-  DWORD r;
-  auto buffer = TwoCalls([](unsigned char* b, PULONG s) { return GetNetworkParams(reinterpret_cast<PFIXED_INFO>(b), s); },
-                         ERROR_BUFFER_OVERFLOW, r);
-  if (r != NO_ERROR) {
-    std::printf("{\"error\":%u}\n", r);
-    return 0;
-  }
+  const auto records = TwoCalls([](unsigned char* b, PULONG s) { return GetNetworkParams(reinterpret_cast<PFIXED_INFO>(b), s); },
+                                 ERROR_BUFFER_OVERFLOW);
+  if (!records) return 0;
+  const std::vector<unsigned char>& buffer = *records;
   const auto* f = reinterpret_cast<const FIXED_INFO*>(buffer.data());
   std::printf("{\"host\":%s,\"domain\":%s,\"dns\":%s,\"nodeType\":%u,\"routing\":%u,\"proxy\":%u,\"dnsUse\":%u}\n",
               Quote(f->HostName).c_str(), Quote(f->DomainName).c_str(), List(&f->DnsServerList, false).c_str(), f->NodeType,
@@ -132,13 +130,10 @@ int Stats() {
 // The lease call as the program makes it: interface table, name to index,
 // the entry that carries the index.
 int Lease(const char* name, bool release) {
-  DWORD r;
-  auto buffer = TwoCalls([](unsigned char* b, PULONG s) { return GetInterfaceInfo(reinterpret_cast<PIP_INTERFACE_INFO>(b), s); },
-                         ERROR_INSUFFICIENT_BUFFER, r);
-  if (r != NO_ERROR) {
-    std::printf("{\"error\":%u}\n", r);
-    return 0;
-  }
+  const auto records = TwoCalls([](unsigned char* b, PULONG s) { return GetInterfaceInfo(reinterpret_cast<PIP_INTERFACE_INFO>(b), s); },
+                                 ERROR_INSUFFICIENT_BUFFER);
+  if (!records) return 0;
+  const std::vector<unsigned char>& buffer = *records;
   WCHAR wide[256] = {};
   for (size_t i = 0; name[i] && i < 255; ++i) wide[i] = static_cast<unsigned char>(name[i]);
   ULONG index = 0xFFFFFFFF;

@@ -12,7 +12,7 @@ import time
 import unittest
 
 import netns_lab
-from netns_lab import Lab, run
+from netns_lab import Lab
 
 PROBE = None
 SLACK = 5  # seconds between what two clocks note for one event
@@ -50,17 +50,6 @@ LEASE_FIELDS = ("dhcp", "addresses", "gateways", "server", "wins", "obtained", "
 
 def leased(session):
     return (a := session.adapter()) and a["dhcp"] and a["server"] and a
-
-
-def programs_in(namespace):
-    """The names of the programs that run in a network namespace."""
-    names = []
-    for pid in run("ip", "netns", "pids", namespace).stdout.split():
-        try:
-            names.append(os.path.basename(os.readlink(f"/proc/{pid}/exe")))
-        except OSError:
-            pass  # ended meanwhile
-    return names
 
 
 class ClientLab(unittest.TestCase):
@@ -186,7 +175,7 @@ class RenewWithoutServer(ClientLab):
         self.assertEqual(lab.dnsmasq_leases(), leases)
         self.assertEqual(session.strays(), [])
         # The client still manages the adapter (dhclient as a new process).
-        self.assertIn(CLIENT_PROGRAMS[client], programs_in(lab.client_ns))
+        self.assertIn(CLIENT_PROGRAMS[client], netns_lab.programs_in(lab.client_ns).values())
 
     def test_dhcpcd(self):
         self.check("dhcpcd")

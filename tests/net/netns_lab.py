@@ -62,6 +62,18 @@ def pids_in(namespace):
     return [int(p) for p in run("ip", "netns", "pids", namespace, check=False).stdout.split()]
 
 
+def programs_in(namespace):
+    """pid -> the name of its program, for every process in a network
+    namespace."""
+    programs = {}
+    for pid in pids_in(namespace):
+        try:
+            programs[pid] = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+        except OSError:
+            pass  # ended meanwhile
+    return programs
+
+
 def end_namespace(namespace, deadline):
     """Kills what runs in a network namespace until nothing does, waiting for
     each end (a killed process is not gone at once, and may have started

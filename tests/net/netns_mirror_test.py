@@ -247,13 +247,8 @@ class PanelUnderChurn(unittest.TestCase):
         self.addCleanup(self.screen.close)
 
     def pelmora_pid(self):
-        for pid in run("ip", "netns", "pids", self.ns.name).stdout.split():
-            try:
-                if os.path.basename(os.readlink(f"/proc/{pid}/exe")) == "pelmora":
-                    return int(pid)
-            except OSError:
-                pass
-        return None
+        programs = netns_lab.programs_in(self.ns.name).items()
+        return next((pid for pid, program in programs if program == "pelmora"), None)
 
     def peak_kib(self):
         with open(f"/proc/{self.pelmora_pid()}/status") as f:

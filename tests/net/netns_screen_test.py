@@ -16,7 +16,7 @@ import unittest
 sys.dont_write_bytecode = True  # the labs it imports leave nothing in the source tree
 import netns_lab  # noqa: E402
 from netns_dhcp_test import kernel_view  # noqa: E402
-from netns_lab import Lab, run  # noqa: E402
+from netns_lab import Lab  # noqa: E402
 
 PELMORA = None
 SLACK = 5  # seconds between what two clocks note for one event
@@ -200,17 +200,6 @@ def report_has(rows, lines):
     return False
 
 
-def programs_in(namespace):
-    """The names of the programs that run in a network namespace."""
-    names = []
-    for pid in run("ip", "netns", "pids", namespace).stdout.split():
-        try:
-            names.append(os.path.basename(os.readlink(f"/proc/{pid}/exe")))
-        except OSError:
-            pass  # ended meanwhile
-    return names
-
-
 def dhcpcd_times(lab):
     """dhcpcd notes when it got the lease as its lease file's time."""
     written = lab.inside("stat", "-c", "%Y", "/var/lib/dhcpcd/eth0.lease", check=False)
@@ -359,7 +348,7 @@ class PelmoraOnScreen(unittest.TestCase):
         self.assertEqual(gone["IP address"], "0.0.0.0")
         if server_told:
             self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
-            self.assertNotIn(client, programs_in(lab.client_ns))
+            self.assertNotIn(client, netns_lab.programs_in(lab.client_ns).values())
         # dhcpcd removes its lease file; dhclient adds a block that ends at the release.
         after = times_of(lab)
         if client == "dhcpcd":

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "device/net/clients/watched_folder.h"
+#include "tests/temp_folder.h"
 
 namespace dev::net {
 namespace {
@@ -18,16 +18,10 @@ namespace fs = std::filesystem;
 
 class Watched : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pelmora-watched-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    folder_ = base_ + "/leases";
-  }
-  void TearDown() override { fs::remove_all(base_); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
 
-  std::string base_, folder_;
+  const test::TempFolder base_{"watched"};
+  const std::string folder_ = (base_ / "leases").string();
 };
 
 TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
@@ -46,7 +40,7 @@ TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
   EXPECT_EQ(watched.Entries().count("eth0.lease"), 0u);
   EXPECT_EQ(watched.Entries().count("eth1.lease"), 1u);
   // The folder itself replaced: the new one is what counts.
-  fs::rename(folder_, base_ + "/old");
+  fs::rename(folder_, base_ / "old");
   EXPECT_TRUE(watched.Entries().empty());
   fs::create_directory(folder_);
   Write("wlan0.lease", "x");
