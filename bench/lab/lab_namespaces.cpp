@@ -79,12 +79,6 @@ pid_t Start(const std::vector<std::string>& argv) {
   return spawned == 0 ? child : 0;
 }
 
-bool Run(const std::vector<std::string>& argv) {
-  const pid_t child = Start(argv);
-  int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool IpBatch(const std::string& commands) {
   FILE* ip = popen("ip -batch - >/dev/null", "w");
   if (ip == nullptr) return false;
@@ -116,7 +110,7 @@ bool PrivateMounts() {
   if (n > 0) {
     target[n] = 0;
     const std::string path = target[0] == '/' ? target : std::string("/etc/") + target;
-    Run({"mkdir", "-p", path.substr(0, path.rfind('/'))});
+    RunQuietly({"mkdir", "-p", path.substr(0, path.rfind('/'))});
     std::ofstream{path};
   }
   if (mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0) return Fail("no private resolv.conf");
@@ -196,7 +190,7 @@ void EndLabs() {
         kill(child, SIGTERM);
         waitpid(child, nullptr, 0);
       }
-  if (!Folder().empty()) Run({"rm", "-rf", Folder()});
+  if (!Folder().empty()) RunQuietly({"rm", "-rf", Folder()});
 }
 
 bool MakeLab(int links, bool dhcp, Lab& lab) {
@@ -252,5 +246,11 @@ std::string HardwareText(int adapter) {
 }
 
 std::string LinkName(int adapter) { return adapter == 0 ? "eth0" : "bn" + std::to_string(adapter - 1); }
+
+bool RunQuietly(const std::vector<std::string>& argv) {
+  const pid_t child = Start(argv);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace bench_lab

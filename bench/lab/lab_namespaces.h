@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace bench_lab {
 
@@ -28,5 +29,9 @@ void EnterLab(int linkCount);
 // eth0) as Pelmora shows it ("02-1A-2B-3C-4D-5E"), and the link's name.
 std::string HardwareText(int adapter);
 std::string LinkName(int adapter);
+
+// Runs a command to its end, its standard streams on /dev/null; whether it
+// ended with status 0.
+bool RunQuietly(const std::vector<std::string>& argv);
 
 }  // namespace bench_lab

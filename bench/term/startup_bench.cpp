@@ -13,11 +13,6 @@
 // - its end: from SIGTERM, sent while the report is open, to its exit.
 // After the run, a table puts each median beside its peer's as a ratio.
 // PELMORA_BENCH_BINARY names another pelmora binary to measure instead.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,8 +25,6 @@
 
 #include "lab_namespaces.h"
 #include "pelmora_on_pty.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,30 +53,13 @@ void Record(benchmark::State& state, const std::string& name, double seconds) {
   Samples()[name][static_cast<int>(state.range(0))].push_back(seconds);
 }
 
-bool RunQuietly(std::vector<std::string> argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // Commands run to their end, one after another, timed together.
 void Peer(benchmark::State& state, const std::string& name, const std::vector<std::vector<std::string>>& commands) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     const auto start = Clock::now();
     bool ok = true;
-    for (const auto& c : commands) ok = RunQuietly(c) && ok;
+    for (const auto& c : commands) ok = bench_lab::RunQuietly(c) && ok;
     Record(state, name, Seconds(Clock::now() - start));
     if (!ok) return state.SkipWithError((commands[0][0] + " failed").c_str());
   }
