@@ -14,6 +14,8 @@
 //   watched_folder.*  a folder whose files are looked at again only when
 //                     they change
 //   hold_memory.*     which client held each adapter's lease, for the run
+//   processes.*       whether a client's process is in our namespaces, so
+//                     ours to ask
 //
 // Start reading at device/net/lease_finder.cpp, which walks the table for
 // each adapter, and at device/net/iphelper_leases.cpp, which asks the
