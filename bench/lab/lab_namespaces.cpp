@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,20 @@ void StopStarted(int) {
 pid_t Remember(pid_t child) {
   if (child > 0 && g_startedCount < 16) g_started[g_startedCount++] = child;
   return child;
+}
+
+// The process's own namespaces, which every lab is made from, and what
+// MakeLabs was asked for.
+struct Home {
+  int network = -1;
+  int mounts = -1;
+  bool dhcp = false;
+  std::vector<int> linkCounts;
+};
+
+Home& TheHome() {
+  static Home home;
+  return home;
 }
 
 std::map<int, Lab>& Labs() {
@@ -212,28 +227,34 @@ bool MakeLab(int links, bool dhcp, Lab& lab) {
 }  // namespace
 
 bool MakeLabs(std::initializer_list<int> linkCounts, bool dhcp) {
-  const int homeNetwork = OwnNamespace("net");
-  if (homeNetwork < 0) return false;
-  if (dhcp && !PrivateMounts()) return false;
-  const int homeMounts = OwnNamespace("mnt");
+  Home& home = TheHome();
+  if (geteuid() != 0) return Fail("needs root");
+  home.network = OwnNamespace("net");
+  if (home.network < 0 || (dhcp && !PrivateMounts())) return false;
+  home.mounts = OwnNamespace("mnt");
+  home.dhcp = dhcp;
+  home.linkCounts.assign(linkCounts.begin(), linkCounts.end());
   // The table is made before EndLabs is registered, so that it is still
   // there when EndLabs runs at exit.
   Labs();
   std::atexit(EndLabs);
   for (int s : {SIGTERM, SIGINT, SIGHUP}) signal(s, StopStarted);
-  bool ok = true;
-  for (int n : linkCounts) {
-    ok = MakeLab(n, dhcp, Labs()[n]);
-    if (!ok) break;
-    if (dhcp) setns(homeMounts, CLONE_NEWNS);
-  }
-  ok = setns(homeNetwork, CLONE_NEWNET) == 0 && setns(homeMounts, CLONE_NEWNS) == 0 && ok;
-  close(homeNetwork);
-  close(homeMounts);
-  return ok;
+  return true;
 }
 
 void EnterLab(int linkCount) {
+  const Home& home = TheHome();
+  if (!Labs().count(linkCount)) {
+    const auto& counts = home.linkCounts;
+    if (std::find(counts.begin(), counts.end(), linkCount) == counts.end()) {
+      Fail("no lab of " + std::to_string(linkCount) + " links was asked for");
+      std::exit(1);
+    }
+    // Made from the process's own namespaces, as every lab is.
+    setns(home.network, CLONE_NEWNET);
+    setns(home.mounts, CLONE_NEWNS);
+    if (!MakeLab(linkCount, home.dhcp, Labs()[linkCount])) std::exit(1);
+  }
   const Lab& lab = Labs().at(linkCount);
   if (lab.mounts >= 0) setns(lab.mounts, CLONE_NEWNS);
   setns(lab.network, CLONE_NEWNET);

@@ -1,5 +1,6 @@
-// Network namespaces with many links for the benchmarks: made once, before
-// any benchmark runs, by this process for itself; they end with it.
+// Network namespaces with many links for the benchmarks, made by this
+// process for itself, each when it is first entered (a run that measures
+// only some link counts does not wait for the others); they end with it.
 //
 // A lab of n links lists n adapters: eth0, a veth whose other end is in a
 // server namespace of the lab's own, and n - 1 links bn0, bn1, ... (veth
@@ -17,12 +18,14 @@
 
 namespace bench_lab {
 
-// Makes a lab for each count; false (with the reason on standard error)
-// when one cannot be made. The process goes back to its own namespaces.
+// Readies a lab for each count, to be made when first entered; false (with
+// the reason on standard error) when this process cannot make labs.
 bool MakeLabs(std::initializer_list<int> linkCounts, bool dhcp);
 
-// Enters the network (and mount) namespace of the lab made for that count;
-// what this process starts from then on runs in it.
+// Enters the network (and mount) namespace of the lab for that count,
+// made first if it is not yet (a lab that cannot be made ends the process
+// with the reason on standard error); what this process starts from then
+// on runs in it.
 void EnterLab(int linkCount);
 
 // The hardware address of the adapter at that place in index order (0:

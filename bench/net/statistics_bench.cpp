@@ -12,17 +12,17 @@
 namespace {
 
 void RawReads(benchmark::State& state) {
-  // Read by each of the two host-parameter calls.
+  // Read by each of the two host-parameter calls; the lease folders only
+  // by the filling one.
   const char* params[] = {"/etc/resolv.conf", "/run/systemd/resolve/resolv.conf", "/proc/sys/net/ipv4/ip_forward"};
   const char* leases[] = {"/var/lib/dhcpcd", "/run/systemd/netif/leases", "/var/lib/dhcp", "/var/lib/dhclient"};
   // Read once by the four protocol records.
-  const char* counters[] = {"/proc/net/snmp", "/proc/net/snmp", "/proc/net/snmp", "/proc/net/snmp",
-                            "/proc/net/tcp",  "/proc/net/udp"};
+  const char* counters[] = {"/proc/net/snmp", "/proc/net/snmp",     "/proc/net/snmp",
+                            "/proc/net/snmp", "/proc/net/sockstat", "/proc/net/udp"};
   for (auto _ : state) {
-    for (int call = 0; call < 2; ++call) {
+    for (int call = 0; call < 2; ++call)
       for (const char* f : params) benchmark::DoNotOptimize(dev::net::ReadFile(f));
-      for (const char* d : leases) benchmark::DoNotOptimize(dev::net::ListDirectory(d));
-    }
+    for (const char* d : leases) benchmark::DoNotOptimize(dev::net::ListDirectory(d));
     for (const char* f : counters) benchmark::DoNotOptimize(dev::net::ReadFile(f));
   }
 }

@@ -15,10 +15,6 @@
 
 extern char** environ;
 
-namespace {
-constexpr int kRows = 24, kColumns = 80;
-}
-
 PelmoraOnPty::PelmoraOnPty(std::string binary) : binary_(std::move(binary)) {
   if (!::mkdtemp(runtime_)) return;
   environment_ = {std::string("XDG_RUNTIME_DIR=") + runtime_, "TERM=xterm-256color"};
@@ -68,10 +64,13 @@ bool PelmoraOnPty::WaitFor(const std::function<bool(const PelmoraOnPty&)>& done)
   while (!done(*this)) {
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, 10000) != 1) return false;
-    char buffer[16384];
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    do {
+      char buffer[16384];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+    } while (::poll(&p, 1, 0) == 1);
+    rows_.fill(std::nullopt);
   }
   return true;
 }
@@ -81,10 +80,14 @@ void PelmoraOnPty::Type(const std::string& keys) {
 }
 
 std::string PelmoraOnPty::Row(int r) const {
-  char text[kColumns * 4 + 1];
-  const VTermRect rect{r, r + 1, 0, kColumns};
-  const size_t n = vterm_screen_get_text(vterm_obtain_screen(vt_), text, sizeof text - 1, rect);
-  return std::string(text, n);
+  std::optional<std::string>& row = rows_.at(static_cast<size_t>(r));
+  if (!row) {
+    char text[kColumns * 4 + 1];
+    const VTermRect rect{r, r + 1, 0, kColumns};
+    const size_t n = vterm_screen_get_text(vterm_obtain_screen(vt_), text, sizeof text - 1, rect);
+    row.emplace(text, n);
+  }
+  return *row;
 }
 
 bool PelmoraOnPty::Shows(const std::string& text) const {

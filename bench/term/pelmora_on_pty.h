@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@ struct VTerm;
 class PelmoraOnPty {
  public:
   using Clock = std::chrono::steady_clock;
+  static constexpr int kRows = 24, kColumns = 80;
 
   // Made before the start: terminal, environment, a run-time directory (and
   // so an instance registry) of its own.
@@ -28,8 +31,8 @@ class PelmoraOnPty {
   // one; false when it could not be.
   bool Start();
 
-  // Reads what it writes until the screen satisfies done; false when that
-  // takes more than 10 s.
+  // Reads what it writes until the screen satisfies done, asked once all
+  // that has come is on the screen; false when that takes more than 10 s.
   bool WaitFor(const std::function<bool(const PelmoraOnPty&)>& done);
 
   void Type(const std::string& keys);
@@ -48,11 +51,17 @@ class PelmoraOnPty {
 
  private:
   std::string binary_;
-  char runtime_[32] = "/tmp/pelmora-bench-XXXXXX";
+  // Under /run, a memory file system in the labs (bench/lab) as a user's
+  // run-time directory is, not a disk's: the instance registry's files
+  // cost what they cost a user.
+  char runtime_[32] = "/run/pelmora-bench-XXXXXX";
   std::vector<std::string> environment_;
   std::vector<char*> envp_;
   char terminal_[64] = {};
   int master_ = -1;
   pid_t child_ = 0;
   VTerm* vt_ = nullptr;
+  // The rows as text, read from the screen when first asked for since it
+  // last changed: a check looks at a row many times.
+  mutable std::array<std::optional<std::string>, kRows> rows_;
 };

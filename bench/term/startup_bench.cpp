@@ -12,7 +12,11 @@
 // - Pelmora's peak resident size (VmHWM) as peak_rss_kib;
 // - its end: from SIGTERM, sent while the report is open, to its exit.
 // After the run, a table puts each median beside its peer's as a ratio.
-// PELMORA_BENCH_BINARY names another pelmora binary to measure instead.
+// PELMORA_BENCH_BINARY names another pelmora binary to measure instead;
+// PELMORA_BENCH_BASELINE names one to measure as well, in the same run
+// (its cases are named Baseline...; with --benchmark_repetitions and
+// --benchmark_enable_random_interleaving the two take turns), and a second
+// table puts the two side by side.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,18 +35,32 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kLinkCounts[] = {4, 64, 1024, 4096};
 
-std::string Binary() {
-  const char* other = std::getenv("PELMORA_BENCH_BINARY");
-  return other && *other ? other : PELMORA_BINARY;
+// A pelmora binary measured: the one under test or the baseline.
+struct Subject {
+  std::string name;    // of its benchmarks: "Pelmora", "Baseline"
+  std::string suffix;  // of its cases in the tables
+  std::string binary;
+};
+
+const std::vector<Subject>& Subjects() {
+  static const std::vector<Subject> subjects = [] {
+    const char* other = std::getenv("PELMORA_BENCH_BINARY");
+    std::vector<Subject> s{{"Pelmora", "", other && *other ? other : PELMORA_BINARY}};
+    if (const char* baseline = std::getenv("PELMORA_BENCH_BASELINE"); baseline && *baseline)
+      s.push_back({"Baseline", " (baseline)", baseline});
+    return s;
+  }();
+  return subjects;
 }
 
-// Medians by case and link count, for the table at the end.
+// Medians by case and link count, for the tables at the end.
 std::map<std::string, std::map<int, std::vector<double>>>& Samples() {
   static std::map<std::string, std::map<int, std::vector<double>>> samples;
   return samples;
 }
-std::map<int, long>& PeakKib() {
-  static std::map<int, long> peak;
+// Peak resident sizes by subject and link count.
+std::map<std::string, std::map<int, long>>& PeakKib() {
+  static std::map<std::string, std::map<int, long>> peak;
   return peak;
 }
 
@@ -68,7 +86,7 @@ void Peer(benchmark::State& state, const std::string& name, const std::vector<st
 // An adapter's fields are on the screen: its hardware address, and the
 // lease times last of all (the rows ncurses writes last).
 bool RowShows(const PelmoraOnPty& p, const std::string& label, const std::string& value) {
-  for (int r = 0; r < 24; ++r)
+  for (int r = 0; r < PelmoraOnPty::kRows; ++r)
     if (const std::string row = p.Row(r); row.find(label) != std::string::npos) return row.find(value) != std::string::npos;
   return false;
 }
@@ -85,9 +103,9 @@ bool ShowsPanel(const PelmoraOnPty& p) {
 
 bool ShowsReport(const PelmoraOnPty& p) { return p.Shows("Statistics") && p.Shows("IP Forwarding:"); }
 
-void NotePeak(benchmark::State& state, const PelmoraOnPty& p) {
+void NotePeak(benchmark::State& state, const Subject& subject, const PelmoraOnPty& p) {
   const long kib = p.PeakResidentKib();
-  long& peak = PeakKib()[static_cast<int>(state.range(0))];
+  long& peak = PeakKib()[subject.name][static_cast<int>(state.range(0))];
   peak = std::max(peak, kib);
   state.counters["peak_rss_kib"] = benchmark::Counter(static_cast<double>(kib));
 }
@@ -95,27 +113,27 @@ void NotePeak(benchmark::State& state, const PelmoraOnPty& p) {
 // Says why, with the screen as it was.
 void Failed(benchmark::State& state, const PelmoraOnPty& p, const char* why) {
   std::fprintf(stderr, "%s; the screen:\n", why);
-  for (int r = 0; r < 24; ++r) std::fprintf(stderr, "|%s|\n", p.Row(r).c_str());
+  for (int r = 0; r < PelmoraOnPty::kRows; ++r) std::fprintf(stderr, "|%s|\n", p.Row(r).c_str());
   state.SkipWithError(why);
 }
 
-void PelmoraFirstFrame(benchmark::State& state) {
+void FirstFrame(benchmark::State& state, const Subject& subject) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    PelmoraOnPty pelmora(Binary());
+    PelmoraOnPty pelmora(subject.binary);
     const auto start = Clock::now();
     if (!pelmora.Start()) return state.SkipWithError("Pelmora did not start");
     const bool complete = pelmora.WaitFor(ShowsPanel);
-    Record(state, "first frame", Seconds(Clock::now() - start));
+    Record(state, "first frame" + subject.suffix, Seconds(Clock::now() - start));
     if (!complete) return Failed(state, pelmora, "no complete panel within 10 s");
-    NotePeak(state, pelmora);
+    NotePeak(state, subject, pelmora);
   }
 }
 
 // Down to the next adapter, then Up back, each timed.
-void PelmoraDown(benchmark::State& state) {
+void Down(benchmark::State& state, const Subject& subject) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
-  PelmoraOnPty pelmora(Binary());
+  PelmoraOnPty pelmora(subject.binary);
   if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
   int at = 0;
   for (auto _ : state) {
@@ -123,36 +141,36 @@ void PelmoraDown(benchmark::State& state) {
     const auto start = Clock::now();
     pelmora.Type(next > at ? "\033[B" : "\033[A");
     const bool shown = pelmora.WaitFor([next](const PelmoraOnPty& p) { return ShowsAdapter(p, next); });
-    Record(state, "Down", Seconds(Clock::now() - start));
+    Record(state, "Down" + subject.suffix, Seconds(Clock::now() - start));
     if (!shown) return Failed(state, pelmora, "the next adapter was not shown");
     at = next;
   }
-  NotePeak(state, pelmora);
+  NotePeak(state, subject, pelmora);
 }
 
-void PelmoraStats(benchmark::State& state) {
+void Stats(benchmark::State& state, const Subject& subject) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
-  PelmoraOnPty pelmora(Binary());
+  PelmoraOnPty pelmora(subject.binary);
   if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
   pelmora.Type("\t\t\t\t");  // to "Stats..."
   for (auto _ : state) {
     const auto start = Clock::now();
     pelmora.Type("\r");
     const bool shown = pelmora.WaitFor(ShowsReport);
-    Record(state, "Stats", Seconds(Clock::now() - start));
+    Record(state, "Stats" + subject.suffix, Seconds(Clock::now() - start));
     if (!shown) return state.SkipWithError("no report");
     pelmora.Type("\033");
     if (!pelmora.WaitFor(ShowsPanel)) return state.SkipWithError("the report did not close");
   }
-  NotePeak(state, pelmora);
+  NotePeak(state, subject, pelmora);
 }
 
 // From SIGTERM, sent while the statistics dialog is open, to the moment
 // the process has gone.
-void PelmoraEndOnSigterm(benchmark::State& state) {
+void EndOnSigterm(benchmark::State& state, const Subject& subject) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    PelmoraOnPty pelmora(Binary());
+    PelmoraOnPty pelmora(subject.binary);
     if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
     pelmora.Type("\t\t\t\t\r");
     if (!pelmora.WaitFor(ShowsReport)) return state.SkipWithError("no statistics dialog");
@@ -173,9 +191,25 @@ void NetstatAndResolver(benchmark::State& s) {
 }
 
 template <typename Fn>
-void Register(const char* name, Fn fn, int iterations) {
-  auto* b = benchmark::RegisterBenchmark(name, fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+benchmark::internal::Benchmark* Register(const std::string& name, Fn fn, int iterations) {
+  return benchmark::RegisterBenchmark(name.c_str(), fn)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(iterations);
+}
+
+void RegisterAtEveryCount(const std::string& name, void (*fn)(benchmark::State&), int iterations) {
+  auto* b = Register(name, fn, iterations);
   for (int n : kLinkCounts) b->Arg(n);
+}
+
+// A case of Pelmora's, for each subject.
+void RegisterPelmora(const std::string& name, void (*fn)(benchmark::State&, const Subject&), int iterations,
+                     std::vector<int> linkCounts = {std::begin(kLinkCounts), std::end(kLinkCounts)}) {
+  for (const Subject& s : Subjects()) {
+    auto* b = Register(s.name + name, [fn, &s](benchmark::State& state) { fn(state, s); }, iterations);
+    for (int n : linkCounts) b->Arg(n);
+  }
 }
 
 double Median(std::vector<double> v) {
@@ -216,9 +250,25 @@ void PrintRatios() {
     std::printf("%-12s %6d %12.2f  %-26s %10.2f %7.2fx  %s\n", r.pelmora, r.links, mine, r.peer, theirs,
                 mine / theirs, r.goal);
   }
-  for (const auto& [links, kib] : PeakKib())
+  for (const auto& [links, kib] : PeakKib()["Pelmora"])
     std::printf("peak resident size at %d links: %.1f MiB%s\n", links, kib / 1024.0,
                 links == 4096 ? " (goal: <= 16 MiB)" : "");
+}
+
+// Each case of the binary under test beside the baseline's.
+void PrintBaseline() {
+  if (Subjects().size() < 2) return;
+  std::printf("\n%-12s %6s %12s %12s %8s\n", "case", "links", "baseline ms", "Pelmora ms", "ratio");
+  for (const char* c : {"first frame", "Down", "Stats"})
+    for (int n : kLinkCounts) {
+      const double before = MedianMs(std::string(c) + Subjects()[1].suffix, n), after = MedianMs(c, n);
+      if (before == 0 || after == 0) continue;
+      std::printf("%-12s %6d %12.2f %12.2f %7.2fx\n", c, n, before, after, after / before);
+    }
+  for (const auto& [links, kib] : PeakKib()["Pelmora"])
+    if (const long before = PeakKib()["Baseline"][links]; before > 0)
+      std::printf("peak resident size at %d links: %.1f MiB, baseline %.1f MiB\n", links, kib / 1024.0,
+                  before / 1024.0);
 }
 
 }  // namespace
@@ -228,23 +278,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "startup_bench: needs root to make its labs\n");
     return 1;
   }
-  Register("PelmoraFirstFrame", PelmoraFirstFrame, 15);
-  Register("IpBriefAddresses", IpBriefAddresses, 15);
-  Register("IpOneLineAddresses", IpOneLineAddresses, 15);
-  Register("PelmoraDown", PelmoraDown, 40);
-  Register("IpAddressesOfOne", IpAddressesOfOne, 40);
-  Register("PelmoraStats", PelmoraStats, 20);
-  Register("NetstatStatistics", NetstatStatistics, 20);
-  Register("NetstatAndResolver", NetstatAndResolver, 20);
-  Register("NstatCounters", NstatCounters, 20);
-  benchmark::RegisterBenchmark("PelmoraEndOnSigterm", PelmoraEndOnSigterm)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(5)
-      ->Arg(4);
+  RegisterPelmora("FirstFrame", FirstFrame, 15);
+  RegisterAtEveryCount("IpBriefAddresses", IpBriefAddresses, 15);
+  RegisterAtEveryCount("IpOneLineAddresses", IpOneLineAddresses, 15);
+  RegisterPelmora("Down", Down, 40);
+  RegisterAtEveryCount("IpAddressesOfOne", IpAddressesOfOne, 40);
+  RegisterPelmora("Stats", Stats, 20);
+  RegisterAtEveryCount("NetstatStatistics", NetstatStatistics, 20);
+  RegisterAtEveryCount("NetstatAndResolver", NetstatAndResolver, 20);
+  RegisterAtEveryCount("NstatCounters", NstatCounters, 20);
+  RegisterPelmora("EndOnSigterm", EndOnSigterm, 5, {4});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
+  PrintBaseline();
   return 0;
 }
