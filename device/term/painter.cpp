@@ -4,10 +4,32 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "device/term/glyph.h"
 
 namespace dev::term {
+namespace {
+
+// The cell as curses draws it, made once for each character, look and
+// palette: finding out whether the locale shows a character, and how, costs
+// more than drawing it, and a frame holds few different cells. Bounded, as
+// texts from outside may hold any number of characters.
+const cchar_t& Glyph(const winsys::Cell& cell, Palette palette) {
+  static std::unordered_map<uint64_t, cchar_t> glyphs;
+  constexpr size_t kMostGlyphs = 4096;
+  const uint64_t key = (uint64_t{cell.ch} << 16) | (uint64_t{static_cast<uint8_t>(cell.look)} << 8) |
+                       static_cast<uint8_t>(palette);
+  if (const auto found = glyphs.find(key); found != glyphs.end()) return found->second;
+  if (glyphs.size() >= kMostGlyphs) glyphs.clear();
+  const Style style = StyleOf(cell.look, palette);
+  const wchar_t text[2] = {Displayable(cell.ch), L'\0'};
+  cchar_t shown;
+  setcchar(&shown, text, static_cast<attr_t>(style.attributes), style.pair, nullptr);
+  return glyphs.emplace(key, shown).first->second;
+}
+
+}  // namespace
 
 void Painter::Show(const winsys::Canvas& frame) {
   frame_ = frame;
@@ -34,11 +56,20 @@ void Painter::Draw() {
     attrset(A_NORMAL);
     erase();
   }
-  for (int row = 0; row < frame_->rows(); ++row)
-    for (int column = 0; column < frame_->columns(); ++column) {
-      const winsys::Cell& cell = frame_->at(column, row);
-      if (whole || !(onScreen_->at(column, row) == cell)) DrawCell(column, row, cell);
+  // Each run of cells to draw goes to curses in one call.
+  std::vector<cchar_t> run;
+  const int columns = frame_->columns();
+  for (int row = 0; row < frame_->rows(); ++row) {
+    const auto changed = [&](int c) { return whole || !(onScreen_->at(c, row) == frame_->at(c, row)); };
+    for (int column = 0; column < columns;) {
+      while (column < columns && !changed(column)) ++column;
+      const int start = column;
+      run.clear();
+      for (; column < columns && changed(column); ++column) run.push_back(Glyph(frame_->at(column, row), palette_));
+      if (!run.empty())
+        mvadd_wchnstr(placement_.row + row, placement_.column + start, run.data(), static_cast<int>(run.size()));
     }
+  }
   onScreen_ = frame_;
   drawnAt_ = placement_;
   noticeFor_.reset();
@@ -62,12 +93,5 @@ void Painter::DrawNotice(int columns, int rows) {
   onScreen_.reset();
 }
 
-void Painter::DrawCell(int column, int row, const winsys::Cell& cell) {
-  Style style = StyleOf(cell.look, palette_);
-  wchar_t text[2] = {Displayable(cell.ch), L'\0'};
-  cchar_t shown;
-  setcchar(&shown, text, static_cast<attr_t>(style.attributes), style.pair, nullptr);
-  mvadd_wch(placement_.row + row, placement_.column + column, &shown);
-}
 
 }  // namespace dev::term

@@ -26,7 +26,6 @@ class Painter {
  private:
   void Draw();
   void DrawNotice(int columns, int rows);
-  void DrawCell(int column, int row, const winsys::Cell& cell);
 
   Palette palette_;
   std::optional<winsys::Canvas> frame_;     // the program's latest frame

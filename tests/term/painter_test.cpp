@@ -74,6 +74,17 @@ class PainterOnPty : public ::testing::Test {
     return text[0];
   }
 
+  // The attributes and colour pair ncurses holds for a terminal cell.
+  static dev::term::Style StyleAt(int column, int row) {
+    cchar_t cell;
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t attributes = 0;
+    short pair = 0;
+    mvin_wch(row, column, &cell);
+    getcchar(&cell, text, &attributes, &pair, nullptr);
+    return {attributes & ~static_cast<attr_t>(A_COLOR), pair};
+  }
+
   static std::wstring Row(int row, int from, int count) {
     std::wstring out;
     for (int c = from; c < from + count; ++c) out += At(c, row);
@@ -156,6 +167,49 @@ TEST_F(PainterOnPty, AControlByteInTheTextNeverReachesTheTerminal) {
   EXPECT_EQ(bytes.find("\xc2\x9b"), std::string::npos);
   EXPECT_EQ(bytes.find("\x1b[?25l"), std::string::npos);
   EXPECT_EQ(Row(5, 2, 4), L"\u00b7]0;");
+}
+
+TEST_F(PainterOnPty, EachCellInItsLookAndItsPaintersPalette) {
+  // The same characters in several looks, by painters of two palettes in
+  // one process: none takes another's colours.
+  for (const Palette palette : {Palette::Colours256, Palette::Monochrome, Palette::Colours256}) {
+    Painter painter(palette);
+    painter.RepaintAll();
+    painter.Show(Panel());
+    struct Probe {
+      int column, row;
+      Look look;
+    };
+    for (const Probe p : {Probe{0, 0, Look::TitleBar}, Probe{2, 3, Look::Label}, Probe{30, 3, Look::Field},
+                          Probe{0, 23, Look::MenuBar}, Probe{31, 3, Look::Field}}) {
+      const dev::term::Style want = dev::term::StyleOf(p.look, palette);
+      const dev::term::Style got = StyleAt(p.column, p.row);
+      EXPECT_EQ(got.attributes, want.attributes) << "look " << static_cast<int>(p.look);
+      EXPECT_EQ(got.pair, want.pair) << "look " << static_cast<int>(p.look);
+    }
+  }
+}
+
+TEST_F(PainterOnPty, FramesOfThousandsOfDifferentCharactersEachShowTheirOwn) {
+  // More different characters than a painter keeps at hand, all one
+  // column wide (Latin, Greek, Cyrillic, Armenian...).
+  Painter painter(Palette::Colours256);
+  char32_t next = 0x100;
+  for (int frame = 0; frame < 4; ++frame) {
+    Canvas canvas = Panel();
+    for (int row = 1; row < 23; ++row)
+      for (int column = 0; column < 80; ++column, ++next) {
+        while (wcwidth(static_cast<wchar_t>(next)) != 1) ++next;
+        canvas.Put(column, row, next, Look::Dialog);
+      }
+    painter.Show(canvas);
+    Written();  // read, so that the terminal never fills up
+    for (int row = 1; row < 23; row += 7)
+      for (int column = 0; column < 80; column += 13)
+        ASSERT_EQ(static_cast<char32_t>(At(column, row)), canvas.at(column, row).ch)
+            << "frame " << frame << " at " << column << "," << row;
+  }
+  EXPECT_GT(next, static_cast<char32_t>(0x100 + 4 * 22 * 80));
 }
 
 }  // namespace
