@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <ctime>
+#include <memory>
+#include <span>
 
 #include "device/net/netlink_walk.h"
 
@@ -70,7 +72,7 @@ uint32_t NextSequence() {
 }
 
 // One run of the dump, read to its end; false when it failed.
-bool RunOnce(DumpChannel& channel, const DumpRequest& request, std::vector<unsigned char>& buffer,
+bool RunOnce(DumpChannel& channel, const DumpRequest& request, std::span<unsigned char> buffer,
              const ChunkHandler& onChunk, bool& interrupted) {
   char req[MNL_SOCKET_BUFFER_SIZE];
   const uint32_t seq = NextSequence();
@@ -127,10 +129,11 @@ std::unique_ptr<DumpChannel> OpenDumpChannel() {
 
 bool Dump(DumpChannel& channel, const DumpRequest& request, const ChunkHandler& onChunk,
           const std::function<void()>& onRestart) {
-  std::vector<unsigned char> buffer(kChunk);
+  // Left unfilled: the kernel writes what is read.
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     bool interrupted = false;
-    if (!RunOnce(channel, request, buffer, onChunk, interrupted)) return false;
+    if (!RunOnce(channel, request, {buffer.get(), kChunk}, onChunk, interrupted)) return false;
     if (!interrupted) return true;
     onRestart();
   }

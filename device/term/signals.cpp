@@ -78,12 +78,13 @@ void Handle(int signal, void (*handler)(int), int flags) {
 }
 
 // A stack of its own for the crash handler, so that a stack overflow can
-// still restore the terminal.
+// still restore the terminal. Left unfilled: its pages are only touched
+// should the handler ever run.
 void UseAlternateStack() {
   static std::unique_ptr<char[]> stack;
   if (stack) return;
   size_t size = std::max<size_t>(SIGSTKSZ, 64 * 1024);
-  stack = std::make_unique<char[]>(size);
+  stack = std::make_unique_for_overwrite<char[]>(size);
   stack_t alternate{};
   alternate.ss_sp = stack.get();
   alternate.ss_size = size;
