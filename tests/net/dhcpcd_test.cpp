@@ -1,8 +1,11 @@
-// dhcpcd's lease records: its lease file and what -U tells any user.
+// dhcpcd's lease records: its lease file and what -U tells any user, and
+// the replies of its control socket.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "device/net/clients/dhcpcd/control.h"
 #include "device/net/clients/dhcpcd/dhcpcd.h"
 #include "tests/net/addresses.h"
 
@@ -65,39 +68,84 @@ TEST(DhcpMessage, WithoutLeaseTimeLeavesTimesToTheKernel) {
   EXPECT_EQ(lease->expires, 0);
 }
 
-// What dhcpcd -4 -U eth0 printed to nobody in the namespace lab.
-constexpr const char* kDump =
-    "reason=BOUND\ninterface=eth0\nprotocol=dhcp\nip_address=198.18.0.128\nsubnet_cidr=24\n"
-    "network_number=198.18.0.0\nsubnet_mask=255.255.255.0\nrouters=198.18.0.1\n"
-    "domain_name_servers=198.18.0.2 198.18.0.3\nbroadcast_address=198.18.0.255\n"
-    "netbios_name_servers=198.18.0.4 198.18.0.5\ndhcp_lease_time=3600\ndhcp_message_type=5\n"
-    "dhcp_server_identifier=198.18.0.1\ndhcp_renewal_time=1800\ndhcp_rebinding_time=3150\n";
+// A frame of what dhcpcd -4 -U eth0 told nobody in the namespace lab.
+const std::string kBound(
+    "reason=BOUND\0interface=eth0\0protocol=dhcp\0new_ip_address=198.18.0.125\0new_subnet_cidr=24\0"
+    "new_network_number=198.18.0.0\0new_subnet_mask=255.255.255.0\0new_routers=198.18.0.1\0"
+    "new_domain_name_servers=198.18.0.2 198.18.0.3\0new_broadcast_address=198.18.0.255\0"
+    "new_netbios_name_servers=198.18.0.4 198.18.0.5\0new_dhcp_lease_time=3600\0new_dhcp_message_type=5\0"
+    "new_dhcp_server_identifier=198.18.0.1\0new_dhcp_renewal_time=1800\0new_dhcp_rebinding_time=3150\0",
+    443);
 
 TEST(DhcpcdDump, ReadsTheLeaseAsAnyUserIsTold) {
-  const auto lease = ParseDump(kDump, 1000);
+  const std::string frames[] = {kBound};
+  const auto lease = ParseDump(frames, 1000);
   ASSERT_TRUE(lease);
-  EXPECT_EQ(lease->address, A("198.18.0.128"));
+  EXPECT_EQ(lease->address, A("198.18.0.125"));
   EXPECT_EQ(lease->server, A("198.18.0.1"));
   EXPECT_EQ(lease->wins, (std::vector<uint32_t>{A("198.18.0.4"), A("198.18.0.5")}));
   EXPECT_EQ(lease->obtained, 1000);
   EXPECT_EQ(lease->expires, 4600);
 }
 
-TEST(DhcpcdDump, OnlyTheDhcpv4BlockIsTheLease) {
-  // A daemon for both families tells the link and DHCPv6 too; values may
-  // come quoted.
-  const auto lease = ParseDump(
-      "reason=CARRIER\ninterface=eth0\nprotocol=link\nip_address=198.18.0.9\n"
-      "reason=BOUND6\nprotocol=dhcp6\ndhcp6_server_id=x\n"
-      "reason=BOUND\nprotocol=dhcp\nip_address='198.18.0.128'\ndhcp_server_identifier='198.18.0.1'\n",
-      1000);
+TEST(DhcpcdDump, OnlyTheDhcpv4FrameIsTheLease) {
+  using namespace std::string_literals;
+  // A daemon for both families tells the link and DHCPv6 too.
+  const std::string frames[] = {"reason=CARRIER\0interface=eth0\0protocol=link\0new_ip_address=198.18.0.9\0"s,
+                                "reason=BOUND6\0protocol=dhcp6\0new_dhcp6_server_id=x\0"s,
+                                "reason=BOUND\0protocol=dhcp\0new_ip_address=198.18.0.128\0"
+                                "new_dhcp_server_identifier=198.18.0.1"s};
+  const auto lease = ParseDump(frames, 1000);
   ASSERT_TRUE(lease);
   EXPECT_EQ(lease->address, A("198.18.0.128"));
-  EXPECT_EQ(lease->server, A("198.18.0.1"));
+  EXPECT_EQ(lease->server, A("198.18.0.1")) << "the last variable needs no zero byte after it";
   EXPECT_EQ(lease->expires, 0) << "no lease time, none made up";
-  const char* none[] = {"", "dhcpcd is not running\n", "reason=CARRIER\nprotocol=link\nip_address=198.18.0.9\n",
-                        "reason=BOUND\nprotocol=dhcp\nip_address=not-an-address\n"};
-  for (const char* text : none) EXPECT_FALSE(ParseDump(text, 1000)) << text;
+  const std::vector<std::string> none[] = {{},
+                                           {"reason=CARRIER\0protocol=link\0new_ip_address=198.18.0.9\0"s},
+                                           {"reason=BOUND\0protocol=dhcp\0new_ip_address=not-an-address\0"s},
+                                           {"protocol=dhcp"s, "new_ip_address=198.18.0.9"s}};
+  for (const auto& f : none) EXPECT_FALSE(ParseDump(f, 1000)) << (f.empty() ? "" : f[0]);
+}
+
+// A frame as dhcpcd writes it: its length, then its bytes.
+std::string Frame(const std::string& bytes) {
+  const size_t n = bytes.size();
+  return std::string(reinterpret_cast<const char*>(&n), sizeof n) + bytes;
+}
+
+std::string Count(size_t n) { return std::string(reinterpret_cast<const char*>(&n), sizeof n); }
+
+const std::string kVersion = Frame(std::string("9.4.1\0", 6));
+
+TEST(DhcpcdReply, IsWholeOnlyWithTheVersionAfterIt) {
+  using State = Reply::State;
+  const std::string dump = Count(1) + Frame(kBound) + kVersion;
+  // Every cut short of the end is a reply still to come.
+  for (size_t cut = 0; cut < dump.size(); ++cut)
+    ASSERT_EQ(SplitReply(dump.substr(0, cut), Asking::kDump).state, State::kPartial) << cut;
+  const Reply whole = SplitReply(dump, Asking::kDump);
+  EXPECT_EQ(whole.state, State::kComplete);
+  EXPECT_EQ(whole.dump, std::vector<std::string>{kBound});
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Asking asking;
+    State state;
+  };
+  const Case cases[] = {
+      {"a dump with no lease to tell", Count(0) + kVersion, Asking::kDump, State::kComplete},
+      {"an action's reply", kVersion, Asking::kAction, State::kComplete},
+      {"a dump's count alone", Count(0), Asking::kDump, State::kPartial},
+      {"bytes after the reply", kVersion + "x", Asking::kAction, State::kMalformed},
+      {"more frames than a dump holds", Count(1000) + kVersion, Asking::kDump, State::kMalformed},
+      {"a frame longer than any lease", Count(size_t{1} << 40), Asking::kAction, State::kMalformed},
+  };
+  for (const Case& c : cases) {
+    const Reply r = SplitReply(c.bytes, c.asking);
+    EXPECT_EQ(r.state, c.state) << c.what;
+    EXPECT_TRUE(r.dump.empty()) << c.what;
+  }
 }
 
 }  // namespace

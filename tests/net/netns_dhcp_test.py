@@ -56,9 +56,9 @@ class ClientLab(unittest.TestCase):
     """A lab with the named client holding eth0's lease, and a probe that
     stays open on it."""
 
-    def start(self, client):
+    def start(self, client, **lab):
         start, self.server_told, self.keeps_wins = CLIENTS[client]
-        self.lab = Lab(PROBE)
+        self.lab = Lab(PROBE, **lab)
         self.addCleanup(self.lab.close)
         start(self.lab)
         self.session = self.lab.session()
@@ -100,11 +100,20 @@ class ReleaseThenRenew(ClientLab):
         index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
 
         time.sleep(2)
-        self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0})
-        # The program looks at the adapter right after the call.
-        renewed = session.adapter()
-        self.assertGreater(renewed["obtained"], a["obtained"], "renew did not move the lease forward")
-        self.assertEqual(renewed["addresses"], a["addresses"], "renewed in place")
+        if client == "NetworkManager":
+            # NetworkManager has no renewal in place: Renew of a held lease
+            # is refused, and nothing is asked of it.
+            options = lab.nmcli_dhcp4()
+            self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 50})
+            renewed = session.adapter()
+            self.assertEqual(renewed, a)
+            self.assertEqual(lab.nmcli_dhcp4(), options)
+        else:
+            self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0})
+            # The program looks at the adapter right after the call.
+            renewed = session.adapter()
+            self.assertGreater(renewed["obtained"], a["obtained"], "renew did not move the lease forward")
+            self.assertEqual(renewed["addresses"], a["addresses"], "renewed in place")
         self.assert_peers_agree(renewed, client)
 
         self.assertEqual(session.ask("release eth0")["result"], 0)
@@ -125,6 +134,7 @@ class ReleaseThenRenew(ClientLab):
         back = self.session.adapter()
         self.assertGreater(back["obtained"], renewed["obtained"], "no new lease after the release")
         self.assert_peers_agree(back, client)
+        return back
 
     def test_dhcpcd(self):
         self.again(*self.cycle("dhcpcd"), "dhcpcd")
@@ -140,18 +150,64 @@ class ReleaseThenRenew(ClientLab):
 
     def test_dhcpcd_manager(self):
         index, renewed = self.cycle("dhcpcd manager")
-        # dhcpcd 9.4 with privilege separation takes one command on a
-        # manager's control socket in its life, and the release was it: a
-        # dhcpcd that takes more gives the lease back; this one is left as
-        # the release left it, within the bound.
-        started = time.monotonic()
-        again = self.session.ask("renew eth0")
-        if again["result"] == 0:
-            self.again(index, renewed, "dhcpcd manager")
-        else:
-            self.assertEqual(again["result"], 1460)
-            self.assertLess(time.monotonic() - started, 12)
-            self.assertEqual({k: self.session.adapter()[k] for k in RELEASED}, RELEASED)
+        back = self.again(index, renewed, "dhcpcd manager")
+        # Three requests on its control socket, and the manager still
+        # serves: a fourth renews in place, and dhcpcd's own command line
+        # is answered.
+        time.sleep(2)
+        self.assertEqual(self.session.ask("renew eth0")["result"], 0)
+        self.assertGreater(self.session.adapter()["obtained"], back["obtained"])
+        dump = self.lab.inside("timeout", "10", "dhcpcd", "-4", "-U", "eth0").stdout
+        self.assertIn(f"ip_address={back['addresses'][0][0]}", dump.splitlines())
+
+
+class DhcpcdManager(ClientLab):
+    """A dhcpcd manager serves every interface: requests for one leave the
+    others as they are, and leave the manager serving later requests."""
+
+    def test_requests_for_one_interface_leave_the_other_alone(self):
+        self.start("dhcpcd manager", second_link=True)
+        lab, session = self.lab, self.session
+
+        def second():
+            """eth1's lease file (its inode and time to the nanosecond), its
+            address and dnsmasq's record of it."""
+            written = lab.inside("stat", "-c", "%i %.9Y", "/var/lib/dhcpcd/eth1.lease", check=False).stdout
+            held = [l for l in lab.dnsmasq_leases() if l[2].startswith("198.18.1.")]
+            return written, kernel_view(lab, "eth1")["addresses"], held
+
+        before = lab.wait_for(lambda: (x := second()) and x[0] and x[2] and x)
+        self.assertTrue(before, "the manager got no lease on eth1")
+        self.assertTrue(before[1][0][0].startswith("198.18.1."), before)
+        a = session.adapter()
+        time.sleep(2)
+        self.assertEqual(session.ask("renew eth0")["result"], 0)
+        renewed = session.adapter()
+        self.assertGreater(renewed["obtained"], a["obtained"])
+        self.assertEqual(session.ask("release eth0")["result"], 0)
+        self.assertEqual(session.adapter()["addresses"], RELEASED["addresses"])
+        self.assertEqual(session.ask("renew eth0")["result"], 0)
+        self.assertGreater(session.adapter()["obtained"], renewed["obtained"])
+        self.assertEqual(second(), before)
+
+    def test_a_look_without_lease_leaves_it_serving(self):
+        # A user who looks while the manager has no lease to tell (its link
+        # down, the lease file left) must not leave it refusing root's
+        # requests: with privilege separation it lets a client go only once
+        # it has written it a reply.
+        self.start("dhcpcd manager")
+        lab = self.lab
+        lab.inside("ip", "link", "set", "eth0", "down")
+        self.assertTrue(lab.wait_for(lambda: kernel_view(lab)["addresses"] == [["0.0.0.0", "0.0.0.0"]], 10))
+        lab.inside("test", "-f", "/var/lib/dhcpcd/eth0.lease")
+        looked = lab.probe_json("adapters", user="65534")
+        self.assertEqual([(a["dhcp"], a["server"]) for a in looked if a["name"] == "eth0"], [(1, "")])
+        lab.inside("ip", "link", "set", "eth0", "up")
+        a = lab.wait_for(lambda: leased(self.session))
+        self.assertTrue(a, "no lease once the link was up again")
+        time.sleep(2)
+        self.assertEqual(self.session.ask("renew eth0")["result"], 0)
+        self.assertGreater(self.session.adapter()["obtained"], a["obtained"])
 
 
 class RenewWithoutServer(ClientLab):
@@ -159,19 +215,17 @@ class RenewWithoutServer(ClientLab):
     lease and the address as they were, and leaves nothing running that it
     started."""
 
-    def check(self, client, keeps_lease=True):
+    def check(self, client, result=1460):
         a = self.start(client)
         lab, session = self.lab, self.session
         leases = lab.dnsmasq_leases()
         lab.stop_server()
         started = time.monotonic()
-        result = session.ask("renew eth0")["result"]
+        self.assertEqual(session.ask("renew eth0")["result"], result, "a renewal that did not finish is no success")
         self.assertLess(time.monotonic() - started, 12, "the renewal was not bounded")
         after = session.adapter()
-        if keeps_lease:
-            self.assertEqual(result, 1460, "a renewal that did not finish is no success")
-            self.assertEqual({k: after[k] for k in LEASE_FIELDS}, {k: a[k] for k in LEASE_FIELDS})
-            self.assertEqual(kernel_view(lab)["addresses"], a["addresses"])
+        self.assertEqual({k: after[k] for k in LEASE_FIELDS}, {k: a[k] for k in LEASE_FIELDS})
+        self.assertEqual(kernel_view(lab)["addresses"], a["addresses"])
         self.assertEqual(lab.dnsmasq_leases(), leases)
         self.assertEqual(session.strays(), [])
         # The client still manages the adapter (dhclient as a new process).
@@ -190,9 +244,8 @@ class RenewWithoutServer(ClientLab):
         self.check("systemd-networkd")
 
     def test_networkmanager(self):
-        # NetworkManager has no renewal: activating its connection again asks
-        # anew, and without a server it gives the address up itself.
-        self.check("NetworkManager", keeps_lease=False)
+        # Refused: NetworkManager has no renewal in place.
+        self.check("NetworkManager", result=50)
 
 
 class AsAnyUser(ClientLab):

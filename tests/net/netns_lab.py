@@ -21,6 +21,8 @@ import tempfile
 import time
 
 SERVER = "198.18.0.1"
+# A second link, eth1, where a lab asks for one: its own subnet and server.
+SECOND_SERVER = "198.18.1.1"
 DNS = ["198.18.0.2", "198.18.0.3"]
 WINS = ["198.18.0.4", "198.18.0.5"]
 LEASE_SECONDS = 3600
@@ -169,8 +171,9 @@ def private_mounts(tmp):
 
 
 class Lab:
-    def __init__(self, probe, host_records=()):
+    def __init__(self, probe, host_records=(), second_link=False):
         self.probe = probe
+        self.second_link = second_link
         tag = f"{os.getpid()}-{secrets.token_hex(3)}"
         self.server_ns = f"pmnet-s-{tag}"
         self.client_ns = f"pmnet-c-{tag}"
@@ -187,11 +190,18 @@ class Lab:
         s, c = self.server_ns, self.client_ns
         run("ip", "netns", "add", s)
         run("ip", "netns", "add", c)
-        run("ip", "link", "add", "name", "eth0", "netns", s, "type", "veth", "peer", "name", "eth0", "netns", c)
+        links = ["eth0", "eth1"] if self.second_link else ["eth0"]
+        for link in links:
+            run("ip", "link", "add", "name", link, "netns", s, "type", "veth", "peer", "name", link, "netns", c)
         for ns in (s, c):
-            run("ip", "-n", ns, "link", "set", "lo", "up")
-            run("ip", "-n", ns, "link", "set", "eth0", "up")
+            for link in ["lo"] + links:
+                run("ip", "-n", ns, "link", "set", link, "up")
         run("ip", "-n", s, "addr", "add", f"{SERVER}/24", "dev", "eth0")
+        second = ""
+        if self.second_link:
+            run("ip", "-n", s, "addr", "add", f"{SECOND_SERVER}/24", "dev", "eth1")
+            second = (f"--interface=eth1 --dhcp-range=set:second,198.18.1.100,198.18.1.150,255.255.255.0,"
+                      f"{LEASE_SECONDS} --dhcp-option=tag:second,option:router,{SECOND_SERVER} ")
         with open(f"{self.tmp}/resolv.conf", "w") as f:
             f.write(f"nameserver {SERVER}\n")
         with open(f"{self.tmp}/server-resolv.conf", "w") as f:
@@ -204,7 +214,7 @@ class Lab:
             f"--dhcp-option=option:router,{SERVER} "
             f"--dhcp-option-force=option:dns-server,{','.join(DNS)} "
             f"--dhcp-option-force=option:netbios-ns,{','.join(WINS)} "
-            f"--dhcp-leasefile={self.tmp}/dnsmasq.leases --dhcp-authoritative {records}"
+            f"--dhcp-leasefile={self.tmp}/dnsmasq.leases --dhcp-authoritative {second}{records}"
         )
         with open(f"{self.tmp}/dnsmasq.log", "w") as log:
             self.procs.append(subprocess.Popen(

@@ -240,13 +240,17 @@ def networkmanager_times(lab):
 
 
 # How each client starts, reads its times, whether its release tells the
-# server (and ends the client), whether it keeps the WINS servers.
+# server, the program that runs on after a release (none where the client
+# ends), whether it keeps the WINS servers.
 CLIENTS = {
-    "dhcpcd": (Lab.start_dhcpcd, dhcpcd_times, True, True),
-    "dhclient": (Lab.start_dhclient, dhclient_times, True, True),
-    "systemd-networkd": (Lab.start_networkd, networkd_times, False, False),
-    "NetworkManager": (Lab.start_networkmanager, networkmanager_times, False, True),
+    "dhcpcd": (Lab.start_dhcpcd, dhcpcd_times, True, None, True),
+    "dhcpcd manager": (Lab.start_dhcpcd_manager, dhcpcd_times, True, "dhcpcd", True),
+    "dhclient": (Lab.start_dhclient, dhclient_times, True, None, True),
+    "systemd-networkd": (Lab.start_networkd, networkd_times, False, "systemd-networkd", False),
+    "NetworkManager": (Lab.start_networkmanager, networkmanager_times, False, "NetworkManager", True),
 }
+# The client programs as they run.
+PROGRAMS = {"dhcpcd", "dhclient", "systemd-networkd", "NetworkManager"}
 # A managed adapter without a lease has the platform's zero for both times.
 NO_LEASE_TIME = lease_text(0)
 
@@ -299,7 +303,7 @@ class PelmoraOnScreen(unittest.TestCase):
         return panel(self.screen.wait(lambda rows: panel(rows) != before, ANSWER, f"the outcome of {button}"))
 
     def lease_on_screen(self, client):
-        start, times_of, server_told, keeps_wins = CLIENTS[client]
+        start, times_of, server_told, runs_on, keeps_wins = CLIENTS[client]
         lab, screen = self.lab, self.screen
         start(lab)
         times = lab.wait_for(lambda: times_of(lab))
@@ -310,15 +314,25 @@ class PelmoraOnScreen(unittest.TestCase):
         self.assertEqual(shown, self.expected_panel(times, keeps_wins))
         self.assert_server_agrees(shown)
 
-        # Renew: a lease obtained later, the server's record moved with it.
         time.sleep(2)
-        renewed = self.press("Renew", shown)
-        print(screen.text(), flush=True)
-        again = times_of(lab)
-        self.assertEqual(renewed, self.expected_panel(again, keeps_wins))
-        self.assertGreater(lease_seconds(renewed["Lease obtained"]), lease_seconds(shown["Lease obtained"]))
-        self.assertEqual(lease_seconds(renewed["Lease expires"]) - lease_seconds(renewed["Lease obtained"]),
-                         netns_lab.LEASE_SECONDS)
+        if client == "NetworkManager":
+            # No renewal in place: Renew leaves the lease as it is, and
+            # NetworkManager is not asked.
+            self.screen.tab_to("Renew")
+            self.screen.keys("Enter")
+            time.sleep(3)
+            renewed = panel(screen.wait(lambda rows: rows[0].strip() == "Pelmora", 10, "the panel after Renew"))
+            self.assertEqual(renewed, shown)
+            self.assertEqual(times_of(lab), times)
+        else:
+            # Renew: a lease obtained later, the server's record moved with it.
+            renewed = self.press("Renew", shown)
+            print(screen.text(), flush=True)
+            again = times_of(lab)
+            self.assertEqual(renewed, self.expected_panel(again, keeps_wins))
+            self.assertGreater(lease_seconds(renewed["Lease obtained"]), lease_seconds(shown["Lease obtained"]))
+            self.assertEqual(lease_seconds(renewed["Lease expires"]) - lease_seconds(renewed["Lease obtained"]),
+                             netns_lab.LEASE_SECONDS)
         self.assert_server_agrees(renewed)
 
         # The report names the resolver's two servers, the host and its
@@ -348,10 +362,11 @@ class PelmoraOnScreen(unittest.TestCase):
         self.assertEqual(gone["IP address"], "0.0.0.0")
         if server_told:
             self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
-            self.assertNotIn(client, netns_lab.programs_in(lab.client_ns).values())
+        running = set(netns_lab.programs_in(lab.client_ns).values())
+        self.assertEqual(PROGRAMS & running, {runs_on} if runs_on else set())
         # dhcpcd removes its lease file; dhclient adds a block that ends at the release.
         after = times_of(lab)
-        if client == "dhcpcd":
+        if client.startswith("dhcpcd"):
             self.assertIsNone(after)
         elif client == "dhclient":
             self.assertLessEqual(abs(after[1] - released_at), SLACK)
@@ -375,6 +390,9 @@ class PelmoraOnScreen(unittest.TestCase):
 
     def test_dhcpcd(self):
         self.lease_on_screen("dhcpcd")
+
+    def test_dhcpcd_manager(self):
+        self.lease_on_screen("dhcpcd manager")
 
     def test_dhclient(self):
         self.lease_on_screen("dhclient")

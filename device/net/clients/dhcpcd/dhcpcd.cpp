@@ -2,19 +2,13 @@
 // lease, and its renew and release requests.
 #include "device/net/clients/dhcpcd/dhcpcd.h"
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 
-#include "device/core/wait.h"
 #include "device/net/adapters.h"
 #include "device/net/clients/client.h"
-#include "device/net/clients/processes.h"
+#include "device/net/clients/dhcpcd/control.h"
 #include "device/net/clients/watched_folder.h"
 #include "platform/iphelper.h"
 
@@ -23,8 +17,9 @@ namespace {
 
 constexpr const char* kLeaseFolder = "/var/lib/dhcpcd";
 constexpr const char* kRunFolder = "/run/dhcpcd";
-// The daemon answers -U at once; a hung one must not hold the list up.
-constexpr std::chrono::seconds kDumpLimit{2};
+// A daemon answers at once; a hung one must hold neither the list nor a
+// request up.
+constexpr std::chrono::seconds kAnswerLimit{2};
 
 WatchedFolder& Leases() {
   static WatchedFolder folder(kLeaseFolder);
@@ -36,11 +31,13 @@ WatchedFolder& Sockets() {
   return folder;
 }
 
-// A daemon that serves the interface, and the address-family flags a
-// command to it takes: a daemon's socket is named after the flags it was
-// started with, and dhcpcd finds a daemon by those names.
+// A daemon that serves the interface, the socket any user may ask it on,
+// and the address-family flags dhcpcd's own command line finds it by: a
+// daemon's sockets are named after the flags it was started with
+// (IF-4.sock, IF-4.unpriv.sock), a manager's are sock and unpriv.sock.
 struct Daemon {
   bool manager = false;
+  std::optional<std::string> unprivileged;
   Command flags;
 };
 
@@ -49,11 +46,12 @@ std::optional<Daemon> DaemonFor(const std::string& interface, const std::unorder
     const auto e = sockets.find(name);
     return e != sockets.end() && e->second.type == S_IFSOCK && e->second.owner == 0;
   };
-  if (rootSocket(interface + ".sock")) return Daemon{false, {}};
-  if (rootSocket(interface + "-4.sock")) return Daemon{false, {"-4"}};
-  // A manager's socket does not carry the flags; -4 keeps a request to the
-  // IPv4 lease.
-  if (rootSocket("sock")) return Daemon{true, {"-4"}};
+  const auto daemon = [&](bool manager, const std::string& unprivileged, Command flags) {
+    return Daemon{manager, rootSocket(unprivileged) ? std::optional(unprivileged) : std::nullopt, std::move(flags)};
+  };
+  if (rootSocket(interface + ".sock")) return daemon(false, interface + ".unpriv.sock", {});
+  if (rootSocket(interface + "-4.sock")) return daemon(false, interface + "-4.unpriv.sock", {"-4"});
+  if (rootSocket("sock")) return daemon(true, "unpriv.sock", {});
   return std::nullopt;
 }
 
@@ -73,12 +71,10 @@ std::optional<Lease> ReadLease(const std::string& path, const FolderEntry& entry
     const auto* bytes = reinterpret_cast<const unsigned char*>(f->data.data());
     return ParseDhcpMessage({bytes, f->data.size()}, f->modified);
   }
-  const auto program = SystemProgram("dhcpcd");
-  if (!daemon || !program || !IsPlainArgument(interface)) return std::nullopt;
-  std::string dump;
-  if (Run(With(*program, daemon->flags, {"-U"}, interface), kDumpLimit, &dump) != RunResult::kOk)
-    return std::nullopt;
-  return ParseDump(dump, entry.status.modified);
+  if (!daemon || !daemon->unprivileged || !IsPlainArgument(interface)) return std::nullopt;
+  const auto frames = Ask(Sockets().PathOf(*daemon->unprivileged), {"dhcpcd", "-4", "-U", interface}, Asking::kDump,
+                          std::chrono::steady_clock::now() + kAnswerLimit);
+  return frames ? ParseDump(*frames, entry.status.modified) : std::nullopt;
 }
 
 class Lookup : public LeaseLookup {
@@ -121,55 +117,28 @@ class Lookup : public LeaseLookup {
   const std::unordered_map<std::string, FolderEntry>& leases_;
 };
 
-// One command line to the daemon's control socket, as dhcpcd's own front
-// ends send it: the arguments, each ended by a zero byte.
-RequestResult SendControl(const std::string& socketPath, const Command& arguments, Deadline deadline) {
-  std::string message;
-  for (const std::string& a : arguments) message.append(a).push_back('\0');
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof address.sun_path) return RequestResult::kFailed;
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return RequestResult::kFailed;
-  const auto wait = [&] {
-    pollfd p{fd, POLLOUT, 0};
-    return core::WaitReady({&p, 1}, deadline) && !(p.revents & (POLLERR | POLLHUP));
-  };
-  RequestResult result = RequestResult::kFailed;
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ||
-      ((errno == EAGAIN || errno == EINPROGRESS) && wait())) {
-    size_t sent = 0;
-    while (sent < message.size()) {
-      const ssize_t n = send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-      if (n > 0) {
-        sent += static_cast<size_t>(n);
-      } else if (n < 0 && errno == EAGAIN && wait()) {
-        continue;
-      } else {
-        break;
-      }
-    }
-    result = sent == message.size() ? RequestResult::kAsked
-             : Remaining(deadline).count() == 0 ? RequestResult::kTimedOut
-                                                 : RequestResult::kFailed;
-  }
-  close(fd);
-  return result;
+// A request to a manager for the one interface, on its control socket:
+// dhcpcd's command line has none (its -k IF looks for a daemon of the
+// interface's own, and its -n IF and -N IF leave a manager with privilege
+// separation refusing all later requests). Without -4, which a manager
+// would keep as the interface's options from then on.
+RequestResult AskManager(Command request, Deadline deadline) {
+  const auto limit = std::min(deadline, std::chrono::steady_clock::now() + kAnswerLimit);
+  request.insert(request.begin(), "dhcpcd");
+  return Ask(Sockets().PathOf("sock"), request, Asking::kAction, limit) ? RequestResult::kAsked
+                                                                       : RequestResult::kFailed;
 }
 
-// A signal to the manager named by its pid file (root's), when that is
-// dhcpcd in our namespaces; with privilege separation it runs as a user of
-// its own.
-RequestResult SignalManager(int signal) {
-  const auto entry = Sockets().Entries().find("pid");
-  if (entry == Sockets().Entries().end() || entry->second.type != S_IFREG || entry->second.owner != 0)
-    return RequestResult::kNotSupported;
-  const auto text = ReadFile(Sockets().PathOf("pid"), 64);
-  const auto pid = text ? ParseDecimal(text->data.substr(0, text->data.find('\n'))) : std::nullopt;
-  if (!pid || *pid > INT32_MAX || !IsOurClientProcess(static_cast<pid_t>(*pid), {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"}))
-    return RequestResult::kNotSupported;
-  return kill(static_cast<pid_t>(*pid), signal) == 0 ? RequestResult::kAsked : RequestResult::kFailed;
+// -n IF: a manager (dhcpcd 9.4) looks for the interfaces it names from the
+// word where its own command line's options ended, not the request's, and
+// takes a request that names none there for all of its interfaces. So the
+// interface stands in every place up to past the end of any manager's
+// command line; once is enough where the manager looks right.
+Command Restart(const std::string& interface) {
+  constexpr size_t kPlaces = 32;  // a request stays well within the manager's read of 1 KiB
+  Command request{"-n"};
+  request.insert(request.end(), kPlaces, interface);
+  return request;
 }
 
 class Dhcpcd : public DhcpClient {
@@ -180,17 +149,16 @@ class Dhcpcd : public DhcpClient {
 
   RequestResult Renew(const Adapter& adapter, const Lease& hold, const std::optional<Command>& again,
                       Deadline deadline) const override {
-    const auto program = SystemProgram("dhcpcd");
-    if (!program) return RequestResult::kNotSupported;
     const std::string& name = adapter.link.name;
     const auto daemon = DaemonFor(name, Sockets().Entries());
-    // A manager renews every lease it holds in place on SIGUSR1: its control
-    // socket would do it for one interface, but dhcpcd 9.4 with privilege
-    // separation takes one command there in its life and no other after.
-    if (daemon && daemon->manager && hold.Held()) return SignalManager(SIGUSR1);
     // A daemon renews a lease it holds in place (-N); one that holds none,
     // or a manager that let the interface go, starts on it again (-n).
-    if (daemon) return FromRun(Run(With(*program, daemon->flags, {hold.Held() ? "-N" : "-n"}, name), Remaining(deadline)));
+    if (daemon && daemon->manager) return AskManager(hold.Held() ? Command{"-N", name} : Restart(name), deadline);
+    const auto program = SystemProgram("dhcpcd");
+    if (!program) return RequestResult::kNotSupported;
+    // dhcpcd's command line signals a daemon of the interface's own.
+    if (daemon)
+      return FromRun(Run(With(*program, daemon->flags, {hold.Held() ? "-N" : "-n"}, name), Remaining(deadline)));
     // The release ended the interface's daemon: a new one, started as
     // before. It stays in the foreground until it has a lease, so one that
     // gets none by the deadline is ended with its process group.
@@ -199,19 +167,16 @@ class Dhcpcd : public DhcpClient {
 
   RequestResult Release(const Adapter& adapter, const Lease&, std::optional<Command>& again,
                         Deadline deadline) const override {
-    const auto program = SystemProgram("dhcpcd");
     const std::string& name = adapter.link.name;
     const auto daemon = DaemonFor(name, Sockets().Entries());
-    if (!program || !daemon) return RequestResult::kNotSupported;
+    if (!daemon) return RequestResult::kNotSupported;
+    // A manager lets the interface go and serves the others on.
+    if (daemon->manager) return AskManager({"-k", name}, deadline);
+    const auto program = SystemProgram("dhcpcd");
+    if (!program) return RequestResult::kNotSupported;
+    // A daemon of the interface's own releases and ends.
     again = With(*program, daemon->flags, {}, name);
-    if (!daemon->manager) return FromRun(Run(With(*program, daemon->flags, {"-k"}, name), Remaining(deadline)));
-    // dhcpcd's command line sends a release as a signal, which a manager
-    // takes for all of its interfaces; on its control socket it releases
-    // the one named.
-    Command arguments{"dhcpcd"};
-    arguments.insert(arguments.end(), daemon->flags.begin(), daemon->flags.end());
-    arguments.insert(arguments.end(), {"-k", name});
-    return SendControl(std::string(kRunFolder) + "/sock", arguments, deadline);
+    return FromRun(Run(With(*program, daemon->flags, {"-k"}, name), Remaining(deadline)));
   }
 };
 

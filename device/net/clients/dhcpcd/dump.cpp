@@ -1,6 +1,6 @@
-// dhcpcd -U: the lease as the daemon tells any user, one name=value a line
-// (values possibly in single quotes); "reason=" starts each protocol's
-// block.
+// dhcpcd -U: the lease as the daemon tells any user, a frame for each
+// protocol, each frame the variables its hook scripts get ("new_" before
+// the lease's own), every one "name=value" ended by a zero byte.
 #include <string>
 
 #include "device/net/clients/dhcpcd/dhcpcd.h"
@@ -9,45 +9,45 @@
 namespace dev::net::dhcpcd {
 namespace {
 
-std::string_view Unquote(std::string_view v) {
-  if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') return v.substr(1, v.size() - 2);
-  return v;
-}
-
 struct Block {
   bool dhcp = false;
   Lease lease;
   std::optional<int64_t> lifetime;
 };
 
-}  // namespace
-
-std::optional<Lease> ParseDump(std::string_view text, int64_t obtainedAt) {
-  std::optional<Block> found;
+Block Read(std::string_view frame) {
   Block block;
-  const auto close = [&] {
-    if (block.dhcp && block.lease.address != 0 && !found) found = block;
-    block = Block{};
-  };
-  EachLine(text, [&](std::string_view line) {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return;
-    const std::string_view name = line.substr(0, eq), value = Unquote(line.substr(eq + 1));
-    if (name == "reason") close();
+  while (!frame.empty()) {
+    const size_t end = frame.find('\0');
+    std::string_view variable = frame.substr(0, end);
+    frame.remove_prefix(end == std::string_view::npos ? frame.size() : end + 1);
+    if (variable.starts_with("new_")) variable.remove_prefix(4);
+    const size_t eq = variable.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = variable.substr(0, eq), value = variable.substr(eq + 1);
     if (name == "protocol") block.dhcp = value == "dhcp";
     if (name == "ip_address") block.lease.address = ParseIPv4(value).value_or(0);
     if (name == "dhcp_server_identifier") block.lease.server = ParseIPv4(value).value_or(0);
     if (name == "netbios_name_servers") block.lease.wins = ParseIPv4List(value).value_or(std::vector<uint32_t>{});
     if (name == "dhcp_lease_time") block.lifetime = ParseDecimal(value);
-  });
-  close();
-  if (!found) return std::nullopt;
-  Lease lease = found->lease;
-  if (found->lifetime) {
-    lease.obtained = obtainedAt;
-    lease.expires = obtainedAt + *found->lifetime;
   }
-  return lease;
+  return block;
+}
+
+}  // namespace
+
+std::optional<Lease> ParseDump(std::span<const std::string> frames, int64_t obtainedAt) {
+  for (const std::string& frame : frames) {
+    const Block block = Read(frame);
+    if (!block.dhcp || block.lease.address == 0) continue;
+    Lease lease = block.lease;
+    if (block.lifetime) {
+      lease.obtained = obtainedAt;
+      lease.expires = obtainedAt + *block.lifetime;
+    }
+    return lease;
+  }
+  return std::nullopt;
 }
 
 }  // namespace dev::net::dhcpcd

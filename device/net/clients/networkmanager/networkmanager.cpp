@@ -1,8 +1,12 @@
 // NetworkManager: its devices on the bus, and its requests. NetworkManager
 // has no request to renew a lease in place, nor a release that tells the
-// server: the closest nmcli offers are activating the device's connection
-// again, which asks for the lease anew, and disconnecting the device,
-// which ends the lease and the address on this side only.
+// server. Its device's Reapply leaves an unchanged DHCP client alone, and
+// one whose settings changed is started anew, which gives the address up
+// once its DHCP timeout ends with no server, however long the lease had
+// to run; activating the connection again gives it up at once. So a held
+// lease is not renewed here. The closest nmcli offers to the rest is
+// disconnecting the device, which ends the lease and the address on this
+// side only, and connecting it again, which gets a lease anew.
 #include "device/net/clients/networkmanager/networkmanager.h"
 
 #include "device/net/adapters.h"
@@ -56,8 +60,9 @@ class NetworkManager : public DhcpClient {
 
   std::unique_ptr<LeaseLookup> Look() const override { return std::make_unique<Lookup>(); }
 
-  RequestResult Renew(const Adapter& adapter, const Lease&, const std::optional<Command>&,
+  RequestResult Renew(const Adapter& adapter, const Lease& hold, const std::optional<Command>&,
                       Deadline deadline) const override {
+    if (hold.Held()) return RequestResult::kNotSupported;
     const auto program = SystemProgram("nmcli");
     if (!program) return RequestResult::kNotSupported;
     return FromRun(Run(Connect(*program, adapter.link.name, deadline), Remaining(deadline)));

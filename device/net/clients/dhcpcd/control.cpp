@@ -1,0 +1,107 @@
+// dhcpcd's control socket: the request and its "--version" in one
+// message, and the reply read until it is whole.
+#include "device/net/clients/dhcpcd/control.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "device/core/wait.h"
+#include "device/net/clients/processes.h"
+
+namespace dev::net::dhcpcd {
+namespace {
+
+std::string Message(const Command& request) {
+  std::string message;
+  for (size_t i = 0; i < request.size(); ++i) {
+    message += request[i];
+    if (i + 1 == request.size()) message += '\n';
+    message += '\0';
+  }
+  message += "--version";
+  message += '\0';
+  return message;
+}
+
+// A socket that closes itself.
+class Socket {
+ public:
+  Socket() : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
+  ~Socket() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  int fd() const { return fd_; }
+
+  // Until the socket has the event, or the deadline has passed.
+  bool Await(short event, Deadline deadline) const {
+    pollfd p{fd_, event, 0};
+    return core::WaitReady({&p, 1}, deadline) && (p.revents & event);
+  }
+
+ private:
+  int fd_;
+};
+
+bool Connect(const Socket& s, const std::string& path, Deadline deadline) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (s.fd() < 0 || path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (connect(s.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  return (errno == EAGAIN || errno == EINPROGRESS) && s.Await(POLLOUT, deadline);
+}
+
+// The process that serves the socket is dhcpcd in our namespaces: a
+// socket in a shared /run may be that of a daemon in another network
+// namespace, whose interfaces merely share our names.
+bool ServedByOurDaemon(const Socket& s) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return getsockopt(s.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         IsOurClientProcess(peer.pid, {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"});
+}
+
+bool Send(const Socket& s, std::string_view message, Deadline deadline) {
+  while (!message.empty()) {
+    const ssize_t n = send(s.fd(), message.data(), message.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      message.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN && s.Await(POLLOUT, deadline)) {
+      continue;
+    } else if (!(n < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> Ask(const std::string& socketPath, const Command& request, Asking asking,
+                                            Deadline deadline) {
+  const Socket s;
+  if (!Connect(s, socketPath, deadline)) return std::nullopt;
+  if (asking == Asking::kAction && !ServedByOurDaemon(s)) return std::nullopt;
+  if (!Send(s, Message(request), deadline)) return std::nullopt;
+  std::string bytes;
+  char buffer[4096];
+  while (s.Await(POLLIN, deadline)) {
+    const ssize_t n = recv(s.fd(), buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n <= 0) return std::nullopt;
+    bytes.append(buffer, static_cast<size_t>(n));
+    Reply reply = SplitReply(bytes, asking);
+    if (reply.state == Reply::State::kComplete) return std::move(reply.dump);
+    if (reply.state == Reply::State::kMalformed) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace dev::net::dhcpcd
