@@ -23,7 +23,7 @@ int RunOnScreen() {
     dev::term::Complain(why);
     return 2;
   }
-  dev::winsys::SetHelpFolders(dev::term::HelpFolders());
+  dev::winsys::FindHelpFoldersWhenAsked(dev::term::HelpFolders);
   int result = WinMain(Program(), nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
   session.reset();
   return result;

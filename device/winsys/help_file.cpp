@@ -14,7 +14,11 @@
 namespace dev::winsys {
 namespace {
 
-std::vector<std::string>& Folders() { return Current().helpFolders; }
+std::vector<std::string>& Folders() {
+  State& s = Current();
+  if (s.findHelpFolders) s.helpFolders = std::exchange(s.findHelpFolders, nullptr)();
+  return s.helpFolders;
+}
 
 class File {
  public:
@@ -83,7 +87,14 @@ HelpDocument NotFound(std::string_view name) {
 
 }  // namespace
 
-void SetHelpFolders(std::vector<std::string> folders) { Folders() = std::move(folders); }
+void SetHelpFolders(std::vector<std::string> folders) {
+  Current().findHelpFolders = nullptr;
+  Current().helpFolders = std::move(folders);
+}
+
+void FindHelpFoldersWhenAsked(std::function<std::vector<std::string>()> find) {
+  Current().findHelpFolders = std::move(find);
+}
 
 HelpDocument LoadHelp(std::u16string_view fileName) {
   const std::string name = core::ToUtf8(fileName);

@@ -3,6 +3,7 @@
 // share folder), and what the viewer shows when it cannot be had.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace dev::winsys {
 
 // The folders a help file is looked for in, in order.
 void SetHelpFolders(std::vector<std::string> folders);
+// The same, found by find when a help file is first looked for: a start
+// needs no help for its first frame.
+void FindHelpFoldersWhenAsked(std::function<std::vector<std::string>()> find);
 
 // The help file of that name, read; or a document that says why there is
 // none (a name that is not a plain file name, no such file in any folder,

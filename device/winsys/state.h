@@ -6,6 +6,7 @@
 // library (html_library.cpp), which never change once made.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,10 @@ namespace dev::winsys {
 
 struct State {
   // Named by the start-up: a module's handle is its place here, from 1;
-  // the folders a help file is looked for in.
+  // the folders a help file is looked for in, or what finds them.
   std::vector<const RESOURCETABLE*> modules;
   std::vector<std::string> helpFolders;
+  std::function<std::vector<std::string>()> findHelpFolders;
 
   ClassRegistry classes;
   WindowTable windows;

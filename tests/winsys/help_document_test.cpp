@@ -226,4 +226,27 @@ TEST_F(HelpFiles, WhatCannotBeShownIsSaidInTheViewer) {
   EXPECT_EQ(Text(dev::winsys::LoadHelp(u"Pelmora.htc")), "The help file Pelmora.htc was not found.\n");
 }
 
+TEST_F(HelpFiles, FoldersFoundWhenAHelpFileIsFirstLookedForAndOnlyThen) {
+  Write(root_ / "second" / "Pelmora.htc", "<title>Second</title><p>from the second</p>");
+  int asked = 0;
+  dev::winsys::FindHelpFoldersWhenAsked([&] {
+    ++asked;
+    return std::vector<std::string>{(root_ / "second").string()};
+  });
+  EXPECT_EQ(asked, 0) << "not at the start";
+  EXPECT_EQ(dev::winsys::LoadHelp(u"Pelmora.htc").title, u"Second");
+  EXPECT_EQ(Text(dev::winsys::LoadHelp(u"Missing.htc")),
+            "The help file Missing.htc was not found.\nIt was looked for in:\n" + (root_ / "second").string() + "\n");
+  EXPECT_EQ(asked, 1) << "found once";
+  // Folders named later replace what was to be found.
+  dev::winsys::FindHelpFoldersWhenAsked([&] {
+    ++asked;
+    return std::vector<std::string>{};
+  });
+  dev::winsys::SetHelpFolders({(root_ / "first").string()});
+  EXPECT_EQ(Text(dev::winsys::LoadHelp(u"Missing.htc")),
+            "The help file Missing.htc was not found.\nIt was looked for in:\n" + (root_ / "first").string() + "\n");
+  EXPECT_EQ(asked, 1);
+}
+
 }  // namespace
