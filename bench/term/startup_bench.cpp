@@ -212,16 +212,17 @@ void RegisterPelmora(const std::string& name, void (*fn)(benchmark::State&, cons
   }
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double MedianMs(const std::string& name, int links) {
+// The sample below which that share of them lie, in milliseconds; 0 when
+// there are none.
+double QuantileMs(const std::string& name, int links, double share) {
   const auto c = Samples().find(name);
   if (c == Samples().end() || !c->second.count(links)) return 0;
-  return Median(c->second.at(links)) * 1000;
+  std::vector<double> v = c->second.at(links);
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(share * static_cast<double>(v.size() - 1) + 0.5)] * 1000;
 }
+
+double MedianMs(const std::string& name, int links) { return QuantileMs(name, links, 0.5); }
 
 // Each case beside its peer, with the goal it is held to.
 void PrintRatios() {
@@ -255,15 +256,20 @@ void PrintRatios() {
                 links == 4096 ? " (goal: <= 16 MiB)" : "");
 }
 
-// Each case of the binary under test beside the baseline's.
+// Each case of the binary under test beside the baseline's: the medians,
+// and the tenth percentiles, which a busy machine moves less.
 void PrintBaseline() {
   if (Subjects().size() < 2) return;
-  std::printf("\n%-12s %6s %12s %12s %8s\n", "case", "links", "baseline ms", "Pelmora ms", "ratio");
+  std::printf("\n%-12s %6s %12s %12s %8s %12s %12s %8s\n", "case", "links", "baseline ms", "Pelmora ms", "ratio",
+              "baseline p10", "Pelmora p10", "ratio");
   for (const char* c : {"first frame", "Down", "Stats"})
     for (int n : kLinkCounts) {
-      const double before = MedianMs(std::string(c) + Subjects()[1].suffix, n), after = MedianMs(c, n);
+      const std::string baseline = std::string(c) + Subjects()[1].suffix;
+      const double before = MedianMs(baseline, n), after = MedianMs(c, n);
+      const double fastBefore = QuantileMs(baseline, n, 0.1), fastAfter = QuantileMs(c, n, 0.1);
       if (before == 0 || after == 0) continue;
-      std::printf("%-12s %6d %12.2f %12.2f %7.2fx\n", c, n, before, after, after / before);
+      std::printf("%-12s %6d %12.2f %12.2f %7.2fx %12.2f %12.2f %7.2fx\n", c, n, before, after, after / before,
+                  fastBefore, fastAfter, fastAfter / fastBefore);
     }
   for (const auto& [links, kib] : PeakKib()["Pelmora"])
     if (const long before = PeakKib()["Baseline"][links]; before > 0)
