@@ -186,6 +186,9 @@ class DhcpcdManager(ClientLab):
         self.assertGreater(renewed["obtained"], a["obtained"])
         self.assertEqual(session.ask("release eth0")["result"], 0)
         self.assertEqual(session.adapter()["addresses"], RELEASED["addresses"])
+        # Lease times are whole seconds: a new lease must be told from the
+        # one renewed just before.
+        time.sleep(2)
         self.assertEqual(session.ask("renew eth0")["result"], 0)
         self.assertGreater(session.adapter()["obtained"], renewed["obtained"])
         self.assertEqual(second(), before)
