@@ -4,7 +4,8 @@
 // - first frame: from starting Pelmora on a pseudo-terminal to its first
 //   complete panel on the screen (eth0's hardware address and both lease
 //   times, the buttons and the menu bar), beside `ip -br addr` and
-//   `ip -4 -o addr` run to their end;
+//   `ip -4 -o addr` run to their end, and beside a bare curses frame
+//   (bare_frame.cpp), the floor any full-screen curses program pays;
 // - Down: from Down (or Up) in the adapter list to the next adapter's
 //   fields on the screen, beside `ip -4 -o addr show dev X`;
 // - Stats: from pressing "Stats..." to the report on the screen, beside
@@ -130,6 +131,20 @@ void FirstFrame(benchmark::State& state, const Subject& subject) {
   }
 }
 
+// The floor under the first frame: a bare curses frame (bare_frame.cpp)
+// from its start to its last row on the screen.
+void BareFrame(benchmark::State& state) {
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    PelmoraOnPty bare(BARE_FRAME_BINARY);
+    const auto start = Clock::now();
+    if (!bare.Start()) return state.SkipWithError("the bare frame did not start");
+    const bool shown = bare.WaitFor([](const PelmoraOnPty& p) { return p.Row(23).find("bare frame") != std::string::npos; });
+    Record(state, "bare curses frame", Seconds(Clock::now() - start));
+    if (!shown) return Failed(state, bare, "no bare frame within 10 s");
+  }
+}
+
 // Down to the next adapter, then Up back, each timed.
 void Down(benchmark::State& state, const Subject& subject) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
@@ -237,18 +252,19 @@ void PrintRatios() {
     rows.push_back({"first frame", "ip -br addr", n, n == 4 ? "<= 1x" : n >= 1024 ? "<= 0.5x" : ""});
     rows.push_back({"first frame", "ip -4 -o addr", n, ""});
   }
+  rows.push_back({"bare curses frame", "ip -br addr", 4, "the floor under the first frame"});
   for (int n : kLinkCounts) rows.push_back({"Down", "ip -4 -o addr show dev X", n, n == 4096 ? "<= 10 ms" : ""});
   for (int n : kLinkCounts) {
     rows.push_back({"Stats", "netstat -s", n, n == 4096 ? "<= 2x" : ""});
     rows.push_back({"Stats", "netstat -s + resolv.conf", n, n == 4 ? "<= 1.2x" : ""});
     rows.push_back({"Stats", "nstat -az", n, ""});
   }
-  std::printf("\n%-12s %6s %12s  %-26s %10s %8s  %s\n", "case", "links", "Pelmora ms", "peer", "peer ms", "ratio",
+  std::printf("\n%-17s %6s %12s  %-26s %10s %8s  %s\n", "case", "links", "Pelmora ms", "peer", "peer ms", "ratio",
               "goal");
   for (const Row& r : rows) {
     const double mine = MedianMs(r.pelmora, r.links), theirs = MedianMs(r.peer, r.links);
     if (mine == 0 || theirs == 0) continue;
-    std::printf("%-12s %6d %12.2f  %-26s %10.2f %7.2fx  %s\n", r.pelmora, r.links, mine, r.peer, theirs,
+    std::printf("%-17s %6d %12.2f  %-26s %10.2f %7.2fx  %s\n", r.pelmora, r.links, mine, r.peer, theirs,
                 mine / theirs, r.goal);
   }
   for (const auto& [links, kib] : PeakKib()["Pelmora"])
@@ -285,6 +301,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   RegisterPelmora("FirstFrame", FirstFrame, 15);
+  Register("BareFrame", BareFrame, 15)->Arg(4);
   RegisterAtEveryCount("IpBriefAddresses", IpBriefAddresses, 15);
   RegisterAtEveryCount("IpOneLineAddresses", IpOneLineAddresses, 15);
   RegisterPelmora("Down", Down, 40);
