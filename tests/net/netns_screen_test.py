@@ -122,7 +122,10 @@ class Screen:
             if predicate(rows) and rows == last:
                 return rows
             if time.time() > deadline:
-                raise AssertionError(f"{what} did not show in {seconds} s:\n" + "\n".join(rows))
+                ended = self.exit_code(0)
+                raise AssertionError(f"{what} did not show in {seconds} s" +
+                                     ("" if ended is None else f" (Pelmora ended with {ended})") +
+                                     ":\n" + "\n".join(rows))
             last = rows
             time.sleep(0.1)
 
@@ -152,7 +155,7 @@ class Screen:
 
     def exit_code(self, seconds=10):
         deadline = time.time() + seconds
-        while time.time() < deadline:
+        while True:
             try:
                 with open(self.status) as f:
                     text = f.read()
@@ -160,8 +163,9 @@ class Screen:
                     return int(text)
             except FileNotFoundError:
                 pass
+            if time.time() >= deadline:
+                return None
             time.sleep(0.05)
-        return None
 
     def close(self):
         # The server runs on for a while after kill-server, its socket in the

@@ -113,7 +113,6 @@ TEST_F(EndingSignals, EndEveryWaitAsANormalEndWithinTheBound) {
         if (o == "PATH") o = file;
 
       PtyPelmora pelmora(PELMORA_ON_SIM, runtime_.string(), options);
-      const termios before = pelmora.Modes();
       if (!wait.keys.empty()) {
         ASSERT_TRUE(pelmora.WaitForText("Stats...")) << pelmora.output();
         pelmora.Type(wait.keys);
@@ -131,7 +130,7 @@ TEST_F(EndingSignals, EndEveryWaitAsANormalEndWithinTheBound) {
       ASSERT_TRUE(status) << "still running " << kEndBound.count() << " s after the signal";
       slowest = std::max(slowest, took);
       EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
-      EXPECT_TRUE(SameModes(pelmora.Modes(), before)) << "the terminal's modes as they were";
+      EXPECT_TRUE(SameModes(pelmora.Modes(), pelmora.ModesBeforeStart())) << "the terminal's modes as they were";
       EXPECT_NE(pelmora.output().find(kMainScreen), std::string::npos) << "back to the main screen";
       EXPECT_NE(pelmora.output().find(kCursorShown), std::string::npos) << "the cursor shown";
       EXPECT_TRUE(fs::is_empty(runtime_ / "pelmora")) << "the registry's socket and claim removed";

@@ -22,6 +22,7 @@ PtyPelmora::PtyPelmora(const std::string& binary, const std::string& runtime,
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
   ::fcntl(master_, F_SETFL, O_NONBLOCK);
+  ::tcgetattr(slave_, &modesBeforeStart_);
   std::vector<std::string> argv = {binary};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::vector<char*> pointers;

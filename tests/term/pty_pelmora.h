@@ -42,8 +42,10 @@ class PtyPelmora {
   // or nothing when it still runs at the deadline; once ended, at once.
   std::optional<int> WaitForEnd(std::chrono::milliseconds timeout);
 
-  // The terminal's modes as Pelmora's side sees them.
+  // The terminal's modes as Pelmora's side sees them, and as they were
+  // before it started (read after the start, they may be its own already).
   termios Modes() const;
+  const termios& ModesBeforeStart() const { return modesBeforeStart_; }
 
  private:
   pid_t pid_ = -1;
@@ -51,6 +53,7 @@ class PtyPelmora {
   int pidfd_ = -1;
   int master_ = -1;
   int slave_ = -1;  // kept, so that the terminal outlives Pelmora for the checks
+  termios modesBeforeStart_{};
   std::string output_;
 };
 
