@@ -33,9 +33,14 @@ def serve(address, port):
                 r.close()
 
 
-def time_wait_count():
+def states():
+    """The state of each row of the connection table, as it writes it."""
     with open("/proc/net/tcp") as table:
-        return sum(1 for row in list(table)[1:] if row.split()[3] == "06")
+        return sorted(row.split()[3] for row in list(table)[1:])
+
+
+def time_wait_count():
+    return states().count("06")
 
 
 def hold(address, ports, server, port, connections, closed):
@@ -48,10 +53,11 @@ def hold(address, ports, server, port, connections, closed):
     clients = [socket.create_connection((server, int(port))) for _ in range(int(connections))]
     for c in clients[:int(closed)]:
         c.close()
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 30  # the server's closes, on a busy machine
     while time_wait_count() < int(closed) and time.monotonic() < deadline:
         time.sleep(0.05)
-    print("ready" if time_wait_count() == int(closed) else "no time-wait", flush=True)
+    # Anything else says what the table held instead.
+    print("ready" if time_wait_count() == int(closed) else f"no time-wait: {states()}", flush=True)
     while True:
         signal.pause()
 
