@@ -63,26 +63,27 @@ class PainterOnPty : public ::testing::Test {
     resize_term(rows, columns);
   }
 
-  // The character ncurses holds for a terminal cell.
-  static wchar_t At(int column, int row) {
-    cchar_t cell;
+  // What ncurses holds for a terminal cell.
+  struct HeldCell {
     wchar_t text[CCHARW_MAX + 1] = {};
     attr_t attributes = 0;
     short pair = 0;
+  };
+  static HeldCell Held(int column, int row) {
+    cchar_t cell;
+    HeldCell held;
     mvin_wch(row, column, &cell);
-    getcchar(&cell, text, &attributes, &pair, nullptr);
-    return text[0];
+    getcchar(&cell, held.text, &held.attributes, &held.pair, nullptr);
+    return held;
   }
+
+  // The character ncurses holds for a terminal cell.
+  static wchar_t At(int column, int row) { return Held(column, row).text[0]; }
 
   // The attributes and colour pair ncurses holds for a terminal cell.
   static dev::term::Style StyleAt(int column, int row) {
-    cchar_t cell;
-    wchar_t text[CCHARW_MAX + 1] = {};
-    attr_t attributes = 0;
-    short pair = 0;
-    mvin_wch(row, column, &cell);
-    getcchar(&cell, text, &attributes, &pair, nullptr);
-    return {attributes & ~static_cast<attr_t>(A_COLOR), pair};
+    const HeldCell held = Held(column, row);
+    return {held.attributes & ~static_cast<attr_t>(A_COLOR), held.pair};
   }
 
   static std::wstring Row(int row, int from, int count) {
