@@ -24,6 +24,8 @@ class UniqueFd {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Gives the descriptor up to a new owner (a directory stream, say).
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -7,25 +7,11 @@
 
 #include <algorithm>
 #include <memory>
-#include <utility>
+
+#include "device/core/unique_fd.h"
 
 namespace dev::net {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -33,16 +19,16 @@ struct DirCloser {
 
 // A handle that names the file without opening it: looking at a device
 // node or a FIFO this way has no effect on it.
-Fd OpenPath(const std::string& path, Links links) {
-  return Fd(open(path.c_str(), O_PATH | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0)));
+core::UniqueFd OpenPath(const std::string& path, Links links) {
+  return core::UniqueFd(open(path.c_str(), O_PATH | O_CLOEXEC | (links == Links::kRefuse ? O_NOFOLLOW : 0)));
 }
 
 bool StatRegular(int fd, struct stat& st) { return fstat(fd, &st) == 0 && S_ISREG(st.st_mode); }
 
 // The very file the handle names, opened for reading through /proc (a
 // path opened again could name another file by then).
-Fd OpenForReading(const Fd& named) {
-  return Fd(open(("/proc/self/fd/" + std::to_string(named.get())).c_str(),
+core::UniqueFd OpenForReading(const core::UniqueFd& named) {
+  return core::UniqueFd(open(("/proc/self/fd/" + std::to_string(named.get())).c_str(),
                  O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
@@ -54,18 +40,18 @@ FileStatus StatusOf(const struct stat& st) {
 }
 
 std::optional<FileStatus> StatRegularFile(const std::string& path, Links links) {
-  const Fd named = OpenPath(path, links);
+  const core::UniqueFd named = OpenPath(path, links);
   struct stat st;
   if (named.get() < 0 || !StatRegular(named.get(), st)) return std::nullopt;
   return StatusOf(st);
 }
 
 std::optional<FileContents> ReadFile(const std::string& path, size_t limit, Links links) {
-  const Fd named = OpenPath(path, links);
+  const core::UniqueFd named = OpenPath(path, links);
   struct stat st;
   if (named.get() < 0 || !StatRegular(named.get(), st) || static_cast<uint64_t>(st.st_size) > limit)
     return std::nullopt;
-  const Fd f = OpenForReading(named);
+  const core::UniqueFd f = OpenForReading(named);
   if (f.get() < 0) return std::nullopt;
   const FileStatus status = StatusOf(st);
   FileContents out{{}, status.modified, status.identity};
@@ -86,11 +72,11 @@ std::optional<FileContents> ReadFile(const std::string& path, size_t limit, Link
 
 std::vector<std::string> ListDirectory(const std::string& path, size_t limit) {
   std::vector<std::string> names;
-  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+  core::UniqueFd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return names;
   std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd.get()));
   if (!dir) return names;
-  fd.release();  // the directory stream owns it now
+  fd.Release();  // the directory stream owns it now
   while (const dirent* e = readdir(dir.get())) {
     const std::string_view n = e->d_name;
     if (n == "." || n == "..") continue;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "device/core/unique_fd.h"
 #include "device/core/utf16.h"
 #include "device/winsys/html_library.h"
 #include "device/winsys/state.h"
@@ -19,20 +20,6 @@ std::vector<std::string>& Folders() {
   if (s.findHelpFolders) s.helpFolders = std::exchange(s.findHelpFolders, nullptr)();
   return s.helpFolders;
 }
-
-class File {
- public:
-  explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // A help file names a file in the folders and nothing else: no folder, no
 // way up, no hidden file.
@@ -52,14 +39,14 @@ bool IsRegularFile(const std::string& path) {
 
 // A regular file, whole, read without waiting on it; nothing past the limit.
 std::optional<std::string> ReadRegularFile(const std::string& path) {
-  File file(path);
+  const core::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat st;
-  if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (st.st_size < 0 || static_cast<size_t>(st.st_size) > kHelpFileLimit) return std::nullopt;
   std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
   size_t have = 0;
   for (;;) {
-    const ssize_t n = ::read(file.fd(), data.data() + have, data.size() - have);
+    const ssize_t n = ::read(file.get(), data.data() + have, data.size() - have);
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     have += static_cast<size_t>(n);

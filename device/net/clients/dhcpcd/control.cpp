@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/core/unique_fd.h"
 #include "device/core/wait.h"
 #include "device/net/clients/processes.h"
 
@@ -28,25 +29,20 @@ std::string Message(const Command& request) {
   return message;
 }
 
-// A socket that closes itself.
+// A socket of its own, closed when it goes.
 class Socket {
  public:
   Socket() : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {}
-  ~Socket() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Until the socket has the event, or the deadline has passed.
   bool Await(short event, Deadline deadline) const {
-    pollfd p{fd_, event, 0};
+    pollfd p{fd(), event, 0};
     return core::WaitReady({&p, 1}, deadline) && (p.revents & event);
   }
 
  private:
-  int fd_;
+  core::UniqueFd fd_;
 };
 
 bool Connect(const Socket& s, const std::string& path, Deadline deadline) {
