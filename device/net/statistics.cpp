@@ -1,8 +1,10 @@
 #include "device/net/statistics.h"
 
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "device/net/lease.h"
 
 namespace dev::net {
 namespace {
@@ -85,12 +87,10 @@ std::optional<uint32_t> TcpTableEntries(std::string_view sockstat) {
     const auto words = Words(line);
     if (words.empty() || words[0] != "TCP:") return;
     for (size_t i = 1; i + 1 < words.size(); i += 2) {
-      uint32_t v = 0;
-      const std::string_view w = words[i + 1];
-      const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-      if (ec != std::errc() || end != w.data() + w.size()) continue;
-      if (words[i] == "inuse") inuse = v;
-      if (words[i] == "tw") tw = v;
+      const auto v = ParseDecimal(words[i + 1]);
+      if (!v || *v > UINT32_MAX) continue;
+      if (words[i] == "inuse") inuse = *v;
+      if (words[i] == "tw") tw = *v;
     }
   });
   if (!inuse || !tw) return std::nullopt;
