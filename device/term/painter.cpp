@@ -93,5 +93,4 @@ void Painter::DrawNotice(int columns, int rows) {
   onScreen_.reset();
 }
 
-
 }  // namespace dev::term
