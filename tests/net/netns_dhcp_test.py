@@ -493,7 +493,9 @@ class Counters(unittest.TestCase):
             self.assertEqual(holder.stdout.readline().strip(), "ready")
             rows = lab.inside("cat", "/proc/net/tcp").stdout.splitlines()[1:]
             states = sorted(row.split()[3] for row in rows)
-            self.assertEqual(states, ["01"] * 5 + ["06"] * 4 + ["0A"] * 3)
+            waiting = states.count("06")
+            self.assertTrue(1 <= waiting <= 4, states)
+            self.assertEqual(states, ["01"] * 5 + ["06"] * waiting + ["0A"] * 3)
             s = lab.probe_json("stats")
             self.assertEqual(s["results"][2], 0)
             self.assertEqual(s["tcp"][14], len(rows))

@@ -10,6 +10,7 @@ killed (the lab kills what runs in its namespaces). Run inside a lab's namespace
 
 Says "ready" on standard output once every socket is where it should be."""
 
+import re
 import select
 import signal
 import socket
@@ -39,8 +40,32 @@ def states():
         return sorted(row.split()[3] for row in list(table)[1:])
 
 
-def time_wait_count():
-    return states().count("06")
+def ended_early():
+    """The TCP counters that are not zero, of those that count connections
+    reset, aborted or taken out of TIME_WAIT."""
+    with open("/proc/self/net/netstat") as f:
+        lines = f.read().splitlines()
+    with open("/proc/self/net/snmp") as f:
+        lines += f.read().splitlines()
+    counts = {}
+    for names, values in zip(lines[::2], lines[1::2]):
+        for n, v in zip(names.split()[1:], values.split()[1:]):
+            if re.search(r"Rst|Reset|Abort|TW|Timeout", n) and v != "0":
+                counts[n] = int(v)
+    return counts
+
+
+# The client's side of a close not yet done: FIN_WAIT1, FIN_WAIT2, CLOSING.
+CLOSING_STATES = {"04", "05", "0B"}
+
+
+def settled(open_connections):
+    """Whether every close has run its course: the open connections still
+    established, none in the middle of its close, and one in TIME_WAIT at
+    least (the kernel has once ended a closed connection without TIME_WAIT,
+    so not every one of them is sure to wait there)."""
+    now = states()
+    return (now.count("01") == open_connections and not CLOSING_STATES & set(now) and "06" in now)
 
 
 def hold(address, ports, server, port, connections, closed):
@@ -53,11 +78,13 @@ def hold(address, ports, server, port, connections, closed):
     clients = [socket.create_connection((server, int(port))) for _ in range(int(connections))]
     for c in clients[:int(closed)]:
         c.close()
+    open_connections = int(connections) - int(closed)
     deadline = time.monotonic() + 30  # the server's closes, on a busy machine
-    while time_wait_count() < int(closed) and time.monotonic() < deadline:
+    while not settled(open_connections) and time.monotonic() < deadline:
         time.sleep(0.05)
-    # Anything else says what the table held instead.
-    print("ready" if time_wait_count() == int(closed) else f"no time-wait: {states()}", flush=True)
+    # Anything else says what the table held instead, and the namespace's
+    # counters of connections ended early.
+    print("ready" if settled(open_connections) else f"not settled: {states()} {ended_early()}", flush=True)
     while True:
         signal.pause()
 
