@@ -122,10 +122,8 @@ class Screen:
             if predicate(rows) and rows == last:
                 return rows
             if time.time() > deadline:
-                ended = self.exit_code(0)
-                raise AssertionError(f"{what} did not show in {seconds} s" +
-                                     ("" if ended is None else f" (Pelmora ended with {ended})") +
-                                     ":\n" + "\n".join(rows))
+                raise AssertionError(f"{what} did not show in {seconds} s ({self.how_pelmora_stands()}):\n" +
+                                     "\n".join(rows))
             last = rows
             time.sleep(0.1)
 
@@ -152,6 +150,25 @@ class Screen:
             while self.styled() == before and time.time() < deadline:
                 time.sleep(0.05)
         raise AssertionError(f"Tab never reached {button}:\n{self.text()}")
+
+    def how_pelmora_stands(self):
+        """How Pelmora ended, or, while it runs, what each of its threads
+        waits in: what a screen that did not come needs to be explained."""
+        ended = self.exit_code(0)
+        if ended is not None:
+            return f"Pelmora ended with {ended}"
+        shell = self.tmux("display-message", "-p", "-t", "pelmora", "#{pane_pid}", check=False).stdout.strip()
+        try:
+            with open(f"/proc/{shell}/task/{shell}/children") as f:
+                pid = f.read().split()[0]
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, IndexError):
+            return "Pelmora has ended, its shell has not noted how"
+        threads = subprocess.run(["gdb", "-batch", "-p", pid, "-ex", "thread apply all bt"],
+                                 capture_output=True, text=True, timeout=60).stdout
+        stacks = "\n".join(line for line in threads.splitlines() if line.startswith(("Thread", "#")))
+        return f"Pelmora {pid} still runs, state {state}:\n{stacks}"
 
     def exit_code(self, seconds=10):
         deadline = time.time() + seconds
