@@ -13,6 +13,7 @@ import unittest
 
 import netns_lab
 from netns_lab import Lab
+from tcp_connections import counter_tables
 
 PROBE = None
 SLACK = 5  # seconds between what two clocks note for one event
@@ -442,12 +443,7 @@ class HostParameters(unittest.TestCase):
 
 class Counters(unittest.TestCase):
     def snmp(self, lab):
-        lines = lab.inside("cat", "/proc/net/snmp").stdout.splitlines()
-        table = {}
-        for names, values in zip(lines[::2], lines[1::2]):
-            proto = names.split(":")[0]
-            table[proto] = dict(zip(names.split()[1:], map(int, values.split()[1:])))
-        return table
+        return counter_tables(lab.inside("cat", "/proc/net/snmp").stdout)
 
     def test_counters_between_two_reads(self):
         lab = Lab(PROBE)

@@ -165,8 +165,11 @@ class Screen:
                 state = f.read().rsplit(")", 1)[1].split()[0]
         except (OSError, IndexError):
             return "Pelmora has ended, its shell has not noted how"
-        threads = subprocess.run(["gdb", "-batch", "-p", pid, "-ex", "thread apply all bt"],
-                                 capture_output=True, text=True, timeout=60).stdout
+        try:
+            threads = subprocess.run(["gdb", "-batch", "-p", pid, "-ex", "thread apply all bt"],
+                                     capture_output=True, text=True, timeout=60).stdout
+        except subprocess.TimeoutExpired:
+            return f"Pelmora {pid} still runs, state {state}; gdb gave no stacks within 60 s"
         stacks = "\n".join(line for line in threads.splitlines() if line.startswith(("Thread", "#")))
         return f"Pelmora {pid} still runs, state {state}:\n{stacks}"
 

@@ -40,18 +40,22 @@ def states():
         return sorted(row.split()[3] for row in list(table)[1:])
 
 
+def counter_tables(text):
+    """The tables of /proc/net/snmp or /proc/net/netstat (a line of names,
+    then a line of values): each protocol's counters by name."""
+    lines = text.splitlines()
+    return {names.split(":")[0]: dict(zip(names.split()[1:], map(int, values.split()[1:])))
+            for names, values in zip(lines[::2], lines[1::2])}
+
+
 def ended_early():
     """The TCP counters that are not zero, of those that count connections
     reset, aborted or taken out of TIME_WAIT."""
-    with open("/proc/self/net/netstat") as f:
-        lines = f.read().splitlines()
-    with open("/proc/self/net/snmp") as f:
-        lines += f.read().splitlines()
     counts = {}
-    for names, values in zip(lines[::2], lines[1::2]):
-        for n, v in zip(names.split()[1:], values.split()[1:]):
-            if re.search(r"Rst|Reset|Abort|TW|Timeout", n) and v != "0":
-                counts[n] = int(v)
+    for path in ("/proc/self/net/netstat", "/proc/self/net/snmp"):
+        with open(path) as f:
+            for table in counter_tables(f.read()).values():
+                counts.update((n, v) for n, v in table.items() if v and re.search(r"Rst|Reset|Abort|TW|Timeout", n))
     return counts
 
 
@@ -80,11 +84,15 @@ def hold(address, ports, server, port, connections, closed):
         c.close()
     open_connections = int(connections) - int(closed)
     deadline = time.monotonic() + 30  # the server's closes, on a busy machine
-    while not settled(open_connections) and time.monotonic() < deadline:
+    while not settled(open_connections):
+        if time.monotonic() > deadline:
+            # What the table held instead, and the namespace's counters of
+            # connections ended early.
+            print(f"not settled: {states()} {ended_early()}", flush=True)
+            break
         time.sleep(0.05)
-    # Anything else says what the table held instead, and the namespace's
-    # counters of connections ended early.
-    print("ready" if settled(open_connections) else f"not settled: {states()} {ended_early()}", flush=True)
+    else:
+        print("ready", flush=True)
     while True:
         signal.pause()
 
