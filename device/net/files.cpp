@@ -29,7 +29,7 @@ bool StatRegular(int fd, struct stat& st) { return fstat(fd, &st) == 0 && S_ISRE
 // path opened again could name another file by then).
 core::UniqueFd OpenForReading(const core::UniqueFd& named) {
   return core::UniqueFd(open(("/proc/self/fd/" + std::to_string(named.get())).c_str(),
-                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+                             O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 }  // namespace
