@@ -3,13 +3,31 @@
 # The folders the program half sees: platform/ and its own. Its include
 # folder (program_include/ in the build tree) holds links to them and
 # nothing else, so an include of device/ does not compile, and
-# check_program_includes.cmake fails the build on any other way out.
+# check_includes.cmake fails the build on any other way out.
 set(PELMORA_PROGRAM_FOLDERS platform app ui adapters report caltime res)
 set(PELMORA_PROGRAM_INCLUDE ${PROJECT_BINARY_DIR}/program_include)
 file(MAKE_DIRECTORY ${PELMORA_PROGRAM_INCLUDE})
 foreach(folder ${PELMORA_PROGRAM_FOLDERS})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${PELMORA_PROGRAM_INCLUDE}/${folder} SYMBOLIC)
 endforeach()
+# The program's own folders, which the device half never includes.
+set(PELMORA_PROGRAM_OWN_FOLDERS ${PELMORA_PROGRAM_FOLDERS})
+list(REMOVE_ITEM PELMORA_PROGRAM_OWN_FOLDERS platform)
+
+# Makes library name depend on checking the includes of files against a
+# rule of check_includes.cmake (RULE ALLOWED|FORBIDDEN, then its folders).
+function(pelmora_check_includes name what rule folders files)
+  set(checked ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.checked)
+  add_custom_command(OUTPUT ${checked}
+    COMMAND ${CMAKE_COMMAND} "-D${rule}=${folders}" "-DWHAT=${what}" "-DFILES=${files}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMAND ${CMAKE_COMMAND} -E touch ${checked}
+    DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+    COMMENT "Checking the includes of ${name}"
+    VERBATIM)
+  add_custom_target(${name}_includes DEPENDS ${checked})
+  add_dependencies(${name} ${name}_includes)
+endfunction()
 
 # The program half: plain procedural code that sees only platform/ and its
 # own folders. Built without exceptions or run-time type information, as on
@@ -23,22 +41,18 @@ function(pelmora_program_library name)
   list(TRANSFORM folders APPEND /*.h OUTPUT_VARIABLE headers)
   list(TRANSFORM folders APPEND /*.cpp OUTPUT_VARIABLE sources)
   file(GLOB program_files CONFIGURE_DEPENDS ${headers} ${sources})
-  set(checked ${CMAKE_CURRENT_BINARY_DIR}/${name}_includes.checked)
-  add_custom_command(OUTPUT ${checked}
-    COMMAND ${CMAKE_COMMAND} "-DFOLDERS=${PELMORA_PROGRAM_FOLDERS}" "-DFILES=${program_files}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/check_program_includes.cmake
-    COMMAND ${CMAKE_COMMAND} -E touch ${checked}
-    DEPENDS ${program_files} ${PROJECT_SOURCE_DIR}/cmake/check_program_includes.cmake
-    COMMENT "Checking that the program includes only platform/ and its own folders"
-    VERBATIM)
-  add_custom_target(${name}_includes DEPENDS ${checked})
-  add_dependencies(${name} ${name}_includes)
+  pelmora_check_includes(${name} "The program includes only platform/ and its own folders, spelled \"folder/file.h\""
+                         ALLOWED "${PELMORA_PROGRAM_FOLDERS}" "${program_files}")
 endfunction()
 
-# A device library: modern C++, may include platform/ and device/.
+# A device library: modern C++, may include platform/ and device/, never
+# the program (only the binary's start-up, startup/, sees both halves).
 function(pelmora_device_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  file(GLOB_RECURSE device_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  pelmora_check_includes(${name} "The device includes no header of the program"
+                         FORBIDDEN "${PELMORA_PROGRAM_OWN_FOLDERS}" "${device_files}")
 endfunction()
 
 # Links a binary against libraries that refer to each other (the program

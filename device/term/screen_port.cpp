@@ -1,3 +1,19 @@
+// MAP of device/term: the canvas on a real terminal, the screen backend
+// that device/winsys calls through winsys/screen_port.h (this file):
+//   screen_port        Present and WaitInput: frames out, input in; the
+//                      headless backend (device/sim/screen) has the same name
+//   terminal_session   the terminal checked at start, taken over at the first
+//                      frame, put back at the end
+//   painter            the frame drawn centred, only cells that changed
+//                      (placement: where it sits; looks, glyph: how a cell
+//                      shows), or the size notice on a small terminal
+//   input              keys (key_decoder) and the mouse (mouse) as input
+//                      events, beside signals (signals: the ending ones end
+//                      the run from their handler, SIGWINCH redraws) and
+//                      other starts' forward requests (attention)
+//   no_screen          message boxes answered at once while nothing is shown
+// The binary's start-up that runs it is startup/ (its map: startup/main.cpp).
+//
 // The terminal as the window system's screen.
 #include "device/winsys/screen_port.h"
 

@@ -509,6 +509,10 @@ struct FailureCase {
   const char* absentCall = "";  // a call the run must not have made, or ""
 };
 
+// The case's name stands for it in the test's listing (the struct's bytes
+// would hold addresses, different in every build).
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 class FailureMessages : public WholeRun, public ::testing::WithParamInterface<FailureCase> {};
 
 ULONG AdapterBufferSize() {

@@ -20,7 +20,7 @@
 #include "device/core/child_process.h"
 #include "device/core/wait.h"
 #include "device/sim/net/network.h"
-#include "device/term/start_up.h"
+#include "startup/start_up.h"
 #include "tests/term/sim_device.h"
 
 namespace {
@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     taken = 0;
   if (taken > 0) {
     argv[taken] = argv[0];
-    return dev::term::RunOnTerminal(argc - taken, argv + taken);
+    return startup::RunOnTerminal(argc - taken, argv + taken);
   }
-  return dev::term::RunOnTerminal(argc, argv);
+  return startup::RunOnTerminal(argc, argv);
 }

@@ -5,11 +5,11 @@
 
 #include "adapters/adapters.h"
 #include "app/app.h"
-#include "device/term/readout.h"
+#include "startup/readout.h"
 #include "res/resource.h"
 #include "ui/ui.h"
 
-namespace dev::term {
+namespace startup {
 namespace {
 
 struct FieldItem {
@@ -93,4 +93,4 @@ std::vector<AdapterPanel> ReadAdapterPanels(HINSTANCE program, std::string_view 
   return panels;
 }
 
-}  // namespace dev::term
+}  // namespace startup

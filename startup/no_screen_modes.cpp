@@ -1,4 +1,4 @@
-#include "device/term/no_screen_modes.h"
+#include "startup/no_screen_modes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,16 +6,16 @@
 
 #include "device/core/utf16.h"
 #include "device/term/no_screen.h"
-#include "device/term/options.h"
-#include "device/term/readout.h"
+#include "startup/options.h"
+#include "startup/readout.h"
 
-namespace dev::term {
+namespace startup {
 namespace {
 
 // The failure messages the program showed meanwhile, each on a line of
 // standard error; true when there was one.
 bool ToldFailures() {
-  const std::vector<std::u16string> messages = no_screen::TakeMessages();
+  const std::vector<std::u16string> messages = dev::term::no_screen::TakeMessages();
   for (const std::u16string& m : messages) {
     std::string line = ReportText(m);
     while (!line.empty() && line.back() == '\n') line.pop_back();
@@ -55,4 +55,4 @@ int PrintStatisticsReport(HINSTANCE program) {
   return WriteOutput(ReportText(*report));
 }
 
-}  // namespace dev::term
+}  // namespace startup

@@ -2,7 +2,7 @@
 // simulated device: the texts must be exactly those a user reads on the
 // panel and in the statistics dialog of a whole run, and a failure message
 // the program shows meanwhile reaches the screen backend.
-#include "device/term/readout.h"
+#include "startup/readout.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@
 namespace {
 
 using dev::sim::Session;
-using dev::term::AdapterPanel;
-using dev::term::ReadAdapterPanels;
-using dev::term::ReadStatisticsReport;
-using dev::term::WindowText;
+using startup::AdapterPanel;
+using startup::ReadAdapterPanels;
+using startup::ReadStatisticsReport;
+using startup::WindowText;
 using test::Narrow;
 using test::TheNetwork;
 namespace keys = dev::sim::keys;
@@ -152,7 +152,7 @@ TEST_F(Readout, PrintTextLabelsEveryFieldAndSeparatesAdapters) {
     Session session;
     panels = ReadAdapterPanels(Program());
   }
-  EXPECT_EQ(dev::term::PanelsText(panels),
+  EXPECT_EQ(startup::PanelsText(panels),
             "Oribel Fast Ethernet\n"
             "  Adapter address: 00-1A-2B-3C-4D-5E\n"
             "  IP address:      198.18.4.7\n"
@@ -240,7 +240,7 @@ TEST_F(Readout, TheReportIsTheTextItsDialogIsGiven) {
   }
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(Narrow(*report), shown);
-  EXPECT_EQ(dev::term::ReportText(*report),
+  EXPECT_EQ(startup::ReportText(*report),
             std::string("Try Oribel Telnet...\nwww.oribel.example\n\nCurrent IP\n  handheld\n  198.18.0.5\n\n"
                         "Host Info\n") +
                 test::kHostInfoSection + test::kIpSection + test::kIcmpSection + test::kTcpSection +
@@ -270,9 +270,9 @@ TEST_F(Readout, ControlCharactersAreWrittenAsTheScreenDrawsThem) {
     panels = ReadAdapterPanels(Program());
   }
   ASSERT_EQ(panels.size(), 1u);
-  const std::string text = dev::term::PanelsText(panels);
+  const std::string text = startup::PanelsText(panels);
   EXPECT_EQ(text.substr(0, text.find('\n')), "Evil\u00B7]0;owned\u00B7\u00B731mNIC");
-  EXPECT_EQ(dev::term::ReportText(u"a\tb\r\x1b\nc\x7f"), "a\tb\u00B7\u00B7\nc\u00B7");
+  EXPECT_EQ(startup::ReportText(u"a\tb\r\x1b\nc\x7f"), "a\tb\u00B7\u00B7\nc\u00B7");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The start-up's options: each one, IFACE after --print, and every way an
 // argument can be wrong.
-#include "device/term/options.h"
+#include "startup/options.h"
 
 #include <string>
 #include <vector>
@@ -9,10 +9,10 @@
 
 namespace {
 
-using dev::term::Mode;
-using dev::term::Options;
-using dev::term::ParseOptions;
-using dev::term::UsageError;
+using startup::Mode;
+using startup::Options;
+using startup::ParseOptions;
+using startup::UsageError;
 
 std::variant<Options, UsageError> Parse(std::vector<const char*> arguments) { return ParseOptions(arguments); }
 
@@ -82,10 +82,10 @@ TEST(Options, WrongArgumentsAreToldByName) {
 }
 
 TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
-  const std::string help = dev::term::HelpText();
+  const std::string help = startup::HelpText();
   for (const char* option : {"--print [IFACE]", "--report", "--json", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
-  EXPECT_EQ(dev::term::VersionText().substr(0, 14), "pelmora 1.0.0\n");
+  EXPECT_EQ(startup::VersionText().substr(0, 14), "pelmora 1.0.0\n");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "device/term/options.h"
+#include "startup/options.h"
 
 #include <cstdio>
 #include <string_view>
 
-namespace dev::term {
+namespace startup {
 
 std::string Quoted(std::string_view argument) {
   std::string out = "'";
@@ -96,4 +96,4 @@ std::string VersionText() {
          "Released under the MIT License.\n";
 }
 
-}  // namespace dev::term
+}  // namespace startup

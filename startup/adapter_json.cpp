@@ -1,4 +1,4 @@
-#include "device/term/adapter_json.h"
+#include "startup/adapter_json.h"
 
 #include <arpa/inet.h>
 
@@ -8,7 +8,7 @@
 
 #include "device/net/clients/client.h"
 
-namespace dev::term {
+namespace startup {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -26,7 +26,7 @@ std::string Mask(uint8_t prefix) {
   return Dotted(htonl(prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix)));
 }
 
-std::string HardwareAddress(const net::Link& link) {
+std::string HardwareAddress(const dev::net::Link& link) {
   std::string out;
   for (size_t i = 0; i < link.hardwareLength && i < link.hardware.size(); ++i) {
     char part[4];
@@ -45,9 +45,9 @@ Json UtcText(int64_t seconds) {
   return text;
 }
 
-Json AdapterObject(const net::Adapter& a) {
+Json AdapterObject(const dev::net::Adapter& a) {
   Json addresses = Json::array();
-  for (const net::Address& address : a.addresses)
+  for (const dev::net::Address& address : a.addresses)
     addresses.push_back({{"address", Dotted(address.address)},
                          {"prefix_length", address.prefix},
                          {"subnet_mask", Mask(address.prefix)}});
@@ -78,17 +78,17 @@ Json AdapterObject(const net::Adapter& a) {
 
 }  // namespace
 
-std::string AdaptersJson(const std::vector<net::Adapter>& adapters) {
+std::string AdaptersJson(const std::vector<dev::net::Adapter>& adapters) {
   Json list = Json::array();
-  for (const net::Adapter& a : adapters) list.push_back(AdapterObject(a));
+  for (const dev::net::Adapter& a : adapters) list.push_back(AdapterObject(a));
   // Names and descriptions are bytes: what is not UTF-8 becomes U+FFFD.
   return list.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::optional<std::string> CurrentAdaptersJson() {
-  const auto adapters = net::CurrentAdapters(true);
+  const auto adapters = dev::net::CurrentAdapters(true);
   if (!adapters) return std::nullopt;
   return AdaptersJson(*adapters);
 }
 
-}  // namespace dev::term
+}  // namespace startup

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "app/app.h"
-#include "device/term/readout.h"
+#include "startup/readout.h"
 #include "device/winsys/shell.h"
 #include "report/report.h"
 #include "res/resource.h"
 
-namespace dev::term {
+namespace startup {
 namespace {
 
 constexpr UINT kTakeReport = WM_USER + 1;
@@ -29,7 +29,7 @@ std::u16string WithoutCarriageReturns(std::u16string text) {
 
 void TakeReport() {
   // A failure message opened instead stays for the screen to answer.
-  HWND shown = winsys::ActiveWindow();
+  HWND shown = dev::winsys::ActiveWindow();
   HWND field = GetDlgItem(shown, IDC_REPORT_TEXT);
   if (!field) return;
   g_taken = WithoutCarriageReturns(WindowText(field));
@@ -59,4 +59,4 @@ std::optional<std::u16string> ReadStatisticsReport(HINSTANCE program) {
   return std::exchange(g_taken, std::nullopt);
 }
 
-}  // namespace dev::term
+}  // namespace startup

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-namespace dev::term {
+namespace startup {
 
 enum class Mode {
   kScreen,   // no option: the program on this terminal
@@ -39,4 +39,4 @@ std::string Quoted(std::string_view argument);
 std::string HelpText();
 std::string VersionText();
 
-}  // namespace dev::term
+}  // namespace startup

@@ -7,7 +7,7 @@
 
 #include "platform/core.h"
 
-namespace dev::term {
+namespace startup {
 
 // --print [IFACE]: the panel's fields of every adapter, or of the adapter
 // of that platform name. The exit code: 0, or 1 when the program showed a
@@ -25,4 +25,4 @@ int WriteOutput(const std::string& text);
 // A line on standard error, after the program's name.
 void Complain(const std::string& line);
 
-}  // namespace dev::term
+}  // namespace startup

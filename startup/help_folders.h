@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-namespace dev::term {
+namespace startup {
 
 // Beside the binary (so in the build tree), then the share folder of the
 // prefix the binary lies under (bin/../share/pelmora, wherever the
 // installation was moved), then the one it was configured for.
 std::vector<std::string> HelpFolders();
 
-}  // namespace dev::term
+}  // namespace startup

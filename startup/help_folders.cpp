@@ -1,10 +1,10 @@
-#include "device/term/help_folders.h"
+#include "startup/help_folders.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-namespace dev::term {
+namespace startup {
 
 std::vector<std::string> HelpFolders() {
   namespace fs = std::filesystem;
@@ -24,4 +24,4 @@ std::vector<std::string> HelpFolders() {
   return folders;
 }
 
-}  // namespace dev::term
+}  // namespace startup

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "device/core/utf16.h"
-#include "device/term/readout.h"
+#include "startup/readout.h"
 #include "device/winsys/canvas.h"
 
-namespace dev::term {
+namespace startup {
 namespace {
 
 // Tabs and line feeds are kept where the text is a report: its field lays
@@ -16,9 +16,9 @@ namespace {
 std::string AsShown(std::u16string_view text, bool keepLayout) {
   std::u16string shown(text);
   for (char16_t& c : shown)
-    if (winsys::IsControlCharacter(c) && !(keepLayout && (c == u'\t' || c == u'\n')))
-      c = static_cast<char16_t>(winsys::kControlPlaceholder);
-  return core::ToUtf8(shown);
+    if (dev::winsys::IsControlCharacter(c) && !(keepLayout && (c == u'\t' || c == u'\n')))
+      c = static_cast<char16_t>(dev::winsys::kControlPlaceholder);
+  return dev::core::ToUtf8(shown);
 }
 
 }  // namespace
@@ -42,4 +42,4 @@ std::string PanelsText(const std::vector<AdapterPanel>& panels) {
 
 std::string ReportText(std::u16string_view report) { return AsShown(report, true); }
 
-}  // namespace dev::term
+}  // namespace startup

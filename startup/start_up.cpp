@@ -1,12 +1,12 @@
-#include "device/term/start_up.h"
+#include "startup/start_up.h"
 
 #include <clocale>
 #include <cstdio>
 #include <span>
 
-#include "device/term/help_folders.h"
-#include "device/term/no_screen_modes.h"
-#include "device/term/options.h"
+#include "startup/help_folders.h"
+#include "startup/no_screen_modes.h"
+#include "startup/options.h"
 #include "device/term/terminal_session.h"
 #include "device/winsys/help_file.h"
 #include "device/winsys/winsys.h"
@@ -20,27 +20,27 @@ int RunOnScreen() {
   std::string why;
   auto session = dev::term::TerminalSession::Prepare(why);
   if (!session) {
-    dev::term::Complain(why);
+    startup::Complain(why);
     return 2;
   }
-  dev::winsys::FindHelpFoldersWhenAsked(dev::term::HelpFolders);
+  dev::winsys::FindHelpFoldersWhenAsked(startup::HelpFolders);
   int result = WinMain(Program(), nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
   session.reset();
   return result;
 }
 
-int WriteRecords(dev::term::RecordsJson recordsJson) {
+int WriteRecords(startup::RecordsJson recordsJson) {
   const std::optional<std::string> json = recordsJson ? recordsJson() : std::nullopt;
   if (!json) {
-    dev::term::Complain("the adapters' records cannot be read");
+    startup::Complain("the adapters' records cannot be read");
     return 1;
   }
-  return dev::term::WriteOutput(*json);
+  return startup::WriteOutput(*json);
 }
 
 }  // namespace
 
-namespace dev::term {
+namespace startup {
 
 int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
   // Only the character set is the user's: Pelmora's texts, numbers and
@@ -65,4 +65,4 @@ int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
   return 2;
 }
 
-}  // namespace dev::term
+}  // namespace startup

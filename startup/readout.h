@@ -14,7 +14,7 @@
 
 #include "platform/core.h"
 
-namespace dev::term {
+namespace startup {
 
 struct PanelField {
   std::u16string label;  // the panel's label on the field's line
@@ -54,4 +54,4 @@ inline std::u16string WindowText(HWND window) {
   return text;
 }
 
-}  // namespace dev::term
+}  // namespace startup

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace dev::term {
+namespace startup {
 
 // What the binary's network backend gives --json: the adapters' records as
 // JSON, or nothing when they cannot be read. A binary without one answers
@@ -19,4 +19,4 @@ using RecordsJson = std::optional<std::string> (*)();
 // result. A wrong option is told on standard error, exit code 2.
 int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson = nullptr);
 
-}  // namespace dev::term
+}  // namespace startup

@@ -1,6 +1,6 @@
 // --json from hand-built records: every address and gateway, the lease by
 // client, times past 2038 and before 1970, and names that are not UTF-8.
-#include "device/term/adapter_json.h"
+#include "startup/adapter_json.h"
 
 #include "device/net/clients/client.h"
 #include "device/net/clients/dhclient/dhclient.h"
@@ -38,7 +38,7 @@ Adapter Ethernet() {
   return a;
 }
 
-Json Parse(const std::vector<Adapter>& adapters) { return Json::parse(dev::term::AdaptersJson(adapters)); }
+Json Parse(const std::vector<Adapter>& adapters) { return Json::parse(startup::AdaptersJson(adapters)); }
 
 TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGateway) {
   const Json j = Parse({Ethernet()});
@@ -105,7 +105,7 @@ TEST(AdapterJson, NamesThatAreNotUtf8OrHoldControlBytesStayValidJson) {
   a.link.name = "caf\xc3\xa9";
   a.link.hardwareLength = 0;
   a.description = "Evil\x1b]0;owned\x07\xff" "NIC";
-  const std::string text = dev::term::AdaptersJson({a, Ethernet()});
+  const std::string text = startup::AdaptersJson({a, Ethernet()});
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << "escaped, never sent as itself";
   const Json j = Json::parse(text);
   ASSERT_EQ(j.size(), 2u);
@@ -113,7 +113,7 @@ TEST(AdapterJson, NamesThatAreNotUtf8OrHoldControlBytesStayValidJson) {
   EXPECT_EQ(j[0]["description"], "Evil\x1b]0;owned\x07\xef\xbf\xbd" "NIC");
   EXPECT_EQ(j[0]["hardware_address"], "");
   EXPECT_EQ(j[1]["name"], "eth0");
-  EXPECT_EQ(dev::term::AdaptersJson({}), "[]\n");
+  EXPECT_EQ(startup::AdaptersJson({}), "[]\n");
 }
 
 }  // namespace

@@ -9,13 +9,13 @@
 
 #include "device/net/adapters.h"
 
-namespace dev::term {
+namespace startup {
 
 // A list with one object for each adapter, in the IP Helper's order.
-std::string AdaptersJson(const std::vector<net::Adapter>& adapters);
+std::string AdaptersJson(const std::vector<dev::net::Adapter>& adapters);
 
 // The adapters of the moment as JSON; nothing when the kernel's tables
 // cannot be read.
 std::optional<std::string> CurrentAdaptersJson();
 
-}  // namespace dev::term
+}  // namespace startup
