@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place: the binary, its manual page, a
-# desktop entry that opens it in a terminal, and bash completion.
+# desktop entry that opens it in a terminal with the program's icon, and
+# bash completion.
 include(GNUInstallDirs)
 
 install(TARGETS pelmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -7,3 +8,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelmora.1 DESTINATION ${CMAKE_INST
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelmora.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pelmora)
+
+# The icon, drawn at build time from the program's own icon resource by
+# tools/icons: the sizes of the hicolor theme that the 16 and 32 pixel
+# images reach by a whole factor, and a scalable one for the rest.
+set(PELMORA_ICON_SIZES 16 32 48 64 128 256)
+add_subdirectory(${PROJECT_SOURCE_DIR}/tools/icons ${PROJECT_BINARY_DIR}/tools/icons)
+set(icons ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+foreach(size ${PELMORA_ICON_SIZES})
+  install(FILES ${PELMORA_ICON_THEME_FOLDER}/${size}x${size}/apps/pelmora.png DESTINATION ${icons}/${size}x${size}/apps)
+endforeach()
+install(FILES ${PELMORA_ICON_THEME_FOLDER}/scalable/apps/pelmora.svg DESTINATION ${icons}/scalable/apps)
