@@ -20,7 +20,7 @@ from dataclasses import dataclass
 
 import netns_lab
 
-LEASE = 90  # seconds: a client renews by itself 45 s after each lease
+LEASE = 60  # seconds: a client renews by itself 30 s after each lease (dnsmasq: 120, its least)
 POOL = ("198.18.0.100", "198.18.0.150")
 
 
@@ -64,11 +64,14 @@ class Dnsmasq(Server):
 
     name = "dnsmasq"
 
+    def __init__(self, lease=120):
+        super().__init__(lease)
+
     def _start(self, lab):
         lease = "infinite" if self.lease is None else str(self.lease)
         lab.start_server(
             f"exec dnsmasq -k --conf-file=/dev/null --pid-file={self.path('dnsmasq.pid')} --no-resolv --no-hosts "
-            f"--port=0 --interface=eth0 --bind-interfaces --dhcp-authoritative "
+            f"--port=0 --interface=eth0 --bind-interfaces --dhcp-authoritative --log-dhcp --log-facility=- "
             f"--dhcp-range={POOL[0]},{POOL[1]},255.255.255.0,{lease} "
             f"--dhcp-option=option:router,{netns_lab.SERVER} "
             f"--dhcp-option-force=option:dns-server,{','.join(netns_lab.DNS)} "
@@ -158,6 +161,10 @@ class Dhcpd(Server):
         with open(self.path("dhcpd.conf"), "w") as f:
             f.write(
                 f"default-lease-time {lease};\nmax-lease-time {lease};\nauthoritative;\n"
+                # Each renewal written down: by default a renewal within 25 %
+                # of the lease's age gets the lease's remaining time and
+                # leaves the leases file as it was.
+                "dhcp-cache-threshold 0;\n"
                 "ddns-update-style none;\n"
                 # DNS and WINS whether the client asks for them or not.
                 "option dhcp-parameter-request-list = concat(option dhcp-parameter-request-list, 06, 2c);\n"

@@ -414,6 +414,11 @@ class Lab:
         the machine), eth0 its only device, no DNS proxy, no online check,
         host name and clock its own; back once eth0's service is online
         with an address."""
+        # ConnMan checks the UDP checksum of what its packet socket takes in,
+        # and a veth passes a packet the server sent through the kernel's UDP
+        # (dnsmasq's) with the checksum left to the hardware: the server's
+        # side computes it itself.
+        run("ip", "netns", "exec", self.server_ns, "ethtool", "-K", "eth0", "tx", "off")
         self.inside("mkdir", "-p", "/run/lab-connman", "/var/lib/connman")
         self.write_inside("/run/lab-connman/main.conf", CONNMAN_CONF)
         self.start_system_bus()
@@ -424,15 +429,16 @@ class Lab:
             raise RuntimeError("ConnMan got no lease: " + open(f"{self.tmp}/connman.log").read())
 
     def busctl_json(self, *args, user=None):
-        """A call on the lab's system bus, its reply as busctl's JSON."""
-        out = self.inside("busctl", "--system", "--json=short", *args, user=user)
-        return json.loads(out.stdout)
+        """A call on the lab's system bus, its reply as busctl's JSON; None
+        if it failed (the service not on the bus yet, or refusing)."""
+        out = self.inside("busctl", "--system", "--json=short", *args, user=user, check=False)
+        return json.loads(out.stdout) if out.returncode == 0 else None
 
     def connman_services(self, user=None):
         """ConnMan's Manager.GetServices: (object path, properties) pairs,
         each property value as it is on the bus, without its signature."""
         reply = self.busctl_json("call", "net.connman", "/", "net.connman.Manager", "GetServices", user=user)
-        return [(path, unwrap(props)) for path, props in reply["data"][0]]
+        return [(path, unwrap(props)) for path, props in reply["data"][0]] if reply else []
 
     def connman_service(self):
         """eth0's service's properties, or None."""
