@@ -70,6 +70,7 @@ def mtime(lab, path):
 
 class Client:
     name = ""
+    shown_as = None  # Pelmora's name of the client, where it is not name
     program = ""
     renews_in_place = True  # an own request that renews the held lease
     tells_server = True  # its release sends a DHCPRELEASE
@@ -128,38 +129,44 @@ class Dhcpcd(Client):
         lab.inside("dhcpcd", "-4", "eth0")
 
 
+# dhcpcd's command line sends its words each ended by a NUL, the last one
+# by a newline and a NUL, and a "--version" the manager answers, so that
+# the reply is known to be whole.
 MANAGER_REQUEST = """import socket, sys
+words = sys.argv[1:]
 s = socket.socket(socket.AF_UNIX)
 s.connect("/run/dhcpcd/sock")
-s.sendall(b"".join(a.encode() + b"\\0" for a in sys.argv[1:]))
+s.sendall(b"".join(w.encode() + (b"\\n" if i == len(words) - 1 else b"") + b"\\0" for i, w in enumerate(words))
+          + b"--version\\0")
+s.settimeout(1)
+try:
+    s.recv(4096)
+except TimeoutError:
+    pass
 """
 
 
 class DhcpcdManager(Dhcpcd):
-    """dhcpcd as the manager of every link: it serves on after a release.
-    dhcpcd 9.4.1's own command line cannot ask it for one interface: -k
+    """dhcpcd as the manager of every link. dhcpcd 9.4.1's own command line cannot ask it for one interface: -k
     eth0 finds no daemon of eth0's own ("dhcpcd not running"), -M -k eth0
     stops the whole manager, -4 -n eth0 starts a second dhcpcd. So its
     requests go on its control socket, as the command line sends them,
     with the interface in every place from where the manager's own
-    command line ended (it reads them from there)."""
+    command line ended (it reads the names from there). Only its renewal
+    is taken through: with none of its own to release one interface, it
+    has no Release in the matrix."""
 
     name = "dhcpcd manager"
+    shown_as = "dhcpcd"
 
     def start(self, lab):
         lab.start_dhcpcd_manager()
 
-    def ask(self, lab, verb):
-        lab.inside(sys.executable, "-c", MANAGER_REQUEST, "dhcpcd", verb, *["eth0"] * 8)
+    def ask(self, lab, *words):
+        lab.inside(sys.executable, "-c", MANAGER_REQUEST, "dhcpcd", *words)
 
     def renew(self, lab):
-        self.ask(lab, "-N")
-
-    def release(self, lab):
-        self.ask(lab, "-k")
-
-    def again(self, lab):
-        self.ask(lab, "-n")
+        self.ask(lab, "-N", *["eth0"] * 8)
 
 
 DHCLIENT_TIME = re.compile(r"\d (\d+/\d+/\d+ \d+:\d+:\d+)")

@@ -31,8 +31,12 @@ STEPS = ("leased", "renewed by itself", "renewed", "released", "renewed after re
 # the two can fall in seconds next to each other.
 SLACK = 1
 # Whole steps a client has no own request for.
+NO_MANAGER_RELEASE = ("dhcpcd 9.4.1's command line has no release of one interface of a manager "
+                      "(-k eth0: 'dhcpcd not running'; -M -k eth0 stops the manager)")
 NOT_OFFERED = {("NetworkManager", "renewed"): "connect is refused while it holds a lease",
-               ("ConnMan", "renewed"): "no request renews in place (connect is refused while connected)"}
+               ("ConnMan", "renewed"): "no request renews in place (connect is refused while connected)",
+               ("dhcpcd manager", "released"): NO_MANAGER_RELEASE,
+               ("dhcpcd manager", "renewed after release"): NO_MANAGER_RELEASE}
 
 # (client, server or None for every server, step): why Pelmora's --json is
 # wrong there today. Every other step of every pair is compared.
@@ -65,7 +69,8 @@ def pelmora_view(lab):
 
 
 def expected_view(client, step, record):
-    """What Pelmora should show at a step, from the server's record."""
+    """What Pelmora should show at a step, from the server's record;
+    client: the name Pelmora gives the client."""
     if step == "released":
         return {"dhcp_enabled": True, "dhcp_client": client, "addresses": [], "dhcp_server": None,
                 "obtained": None, "expires": None}
@@ -138,6 +143,8 @@ class Pair:
             if (self.client.name, "renewed") not in NOT_OFFERED:
                 time.sleep(1.1)  # lease times are whole seconds
                 self.snap(lab, "renewed", self.timed(lab, self.client.renew, lab.server.held()))
+            if (self.client.name, "released") in NOT_OFFERED:
+                return self
             before = lab.server.held()
             started = time.monotonic()
             self.client.release(lab)
@@ -173,6 +180,7 @@ def summary(results):
             r = record or dhcp_servers.Record("", "", None, None)
             v = view or {"obtained": None, "expires": None}
             lines.append(f"{server:8} {client:17} {step:22} took {seen['seconds'] or '-':>5} "
+                         f"server {'holds' if record else 'none '} "
                          f"client {minus(v['obtained'], r.obtained):>3} {minus(v['expires'], r.expires):>3} "
                          f"pelmora {minus(shown['obtained'], r.obtained):>3} {minus(shown['expires'], r.expires):>3}")
     return "\n".join(lines)
@@ -221,7 +229,7 @@ class LeaseMatrix(unittest.TestCase):
                 reason = known_wrong(client, server, step)
                 if reason:
                     self.skipTest(f"known wrong: {reason}")
-                shown, expected = seen["pelmora"], expected_view(client, step, record)
+                shown, expected = seen["pelmora"], expected_view(c.shown_as or c.name, step, record)
                 self.assertTrue(same_shown(shown, expected), f"pelmora {shown} against {expected}")
 
 
