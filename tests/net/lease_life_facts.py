@@ -13,6 +13,7 @@ import concurrent.futures
 import json
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -219,6 +220,12 @@ def infinite(server_name, client, offset):
             return None
         kernel = lab.ip_json("-4", "addr", "show", "dev", "eth0")[0]["addr_info"]
         text = record()
+        if client.name == "dhcpcd":
+            raw = subprocess.run([*lab.enter(), "cat", lab_clients.Dhcpcd.LEASE_FILE], capture_output=True, check=True).stdout
+            with open(os.path.join(FIXTURES, "dhcpcd", f"infinite-{server_name}.lease"), "wb") as f:
+                f.write(raw)
+            README_LINES.append(("dhcpcd", f"infinite-{server_name}.lease", "dhcpcd 9.4.1's lease file (the DHCP "
+                                 f"message) of an infinite lease from {server_name} (lease_life_facts.py infinite)"))
         server = lab.server.leases()
     finally:
         lab.close()
