@@ -152,6 +152,24 @@ method=auto
 method=disabled
 """
 
+CONNMAN_CONF = """[General]
+EnableOnlineCheck=false
+AllowHostnameUpdates=false
+AllowDomainnameUpdates=false
+PersistentTetheringMode=false
+"""
+
+
+def unwrap(value):
+    """A value of busctl's JSON without the variants' signatures."""
+    if isinstance(value, dict) and set(value) == {"type", "data"}:
+        return unwrap(value["data"])
+    if isinstance(value, dict):
+        return {k: unwrap(v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [unwrap(v) for v in value]
+    return value
+
 
 def private_mounts(tmp):
     """Shell commands that give a fresh mount namespace its own lease
@@ -171,9 +189,12 @@ def private_mounts(tmp):
 
 
 class Lab:
-    def __init__(self, probe, host_records=(), second_link=False):
+    def __init__(self, probe, host_records=(), second_link=False, server=None):
+        """server: what serves DHCP on eth0 in place of the dnsmasq below,
+        an object whose start(lab) starts it through start_server."""
         self.probe = probe
         self.second_link = second_link
+        self.server = server
         tag = f"{os.getpid()}-{secrets.token_hex(3)}"
         self.server_ns = f"pmnet-s-{tag}"
         self.client_ns = f"pmnet-c-{tag}"
@@ -197,15 +218,26 @@ class Lab:
             for link in ["lo"] + links:
                 run("ip", "-n", ns, "link", "set", link, "up")
         run("ip", "-n", s, "addr", "add", f"{SERVER}/24", "dev", "eth0")
+        with open(f"{self.tmp}/resolv.conf", "w") as f:
+            f.write(f"nameserver {SERVER}\n")
+        if self.server:
+            self.server.start(self)
+        else:
+            self._start_dnsmasq(host_records)
+        self.holder = subprocess.Popen(
+            ["ip", "netns", "exec", c, "unshare", "-m", "-u", "--propagation", "private", "sh", "-c",
+             private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
+            stdout=subprocess.PIPE, text=True)
+        if self.holder.stdout.readline().strip() != "ready":
+            raise RuntimeError("client namespace could not be set up")
+
+    def _start_dnsmasq(self, host_records):
+        s = self.server_ns
         second = ""
         if self.second_link:
             run("ip", "-n", s, "addr", "add", f"{SECOND_SERVER}/24", "dev", "eth1")
             second = (f"--interface=eth1 --dhcp-range=set:second,198.18.1.100,198.18.1.150,255.255.255.0,"
                       f"{LEASE_SECONDS} --dhcp-option=tag:second,option:router,{SECOND_SERVER} ")
-        with open(f"{self.tmp}/resolv.conf", "w") as f:
-            f.write(f"nameserver {SERVER}\n")
-        with open(f"{self.tmp}/server-resolv.conf", "w") as f:
-            f.write("")
         records = " ".join(f"--host-record={n},{a}" for n, a in host_records)
         dnsmasq = (
             f"exec dnsmasq -k --conf-file=/dev/null --pid-file={self.tmp}/dnsmasq.pid --no-resolv --no-hosts "
@@ -216,15 +248,23 @@ class Lab:
             f"--dhcp-option-force=option:netbios-ns,{','.join(WINS)} "
             f"--dhcp-leasefile={self.tmp}/dnsmasq.leases --dhcp-authoritative {second}{records}"
         )
-        with open(f"{self.tmp}/dnsmasq.log", "w") as log:
+        self.start_server(dnsmasq, "dnsmasq")
+
+    def start_server(self, command, name, env=None):
+        """Starts a DHCP server's shell command (which execs the server) in
+        the server's namespace, with a private mount namespace and an empty
+        resolv.conf of its own; back once it listens on the DHCP port."""
+        with open(f"{self.tmp}/server-resolv.conf", "w") as f:
+            f.write("")
+        with open(f"{self.tmp}/{name}.log", "w") as log:
             self.procs.append(subprocess.Popen(
-                ["ip", "netns", "exec", s, "unshare", "-m", "--propagation", "private", "sh", "-c",
-                 f"mount --bind {self.tmp}/server-resolv.conf /etc/resolv.conf && {dnsmasq}"],
-                stdout=subprocess.DEVNULL, stderr=log))
+                ["ip", "netns", "exec", self.server_ns, "unshare", "-m", "--propagation", "private", "sh", "-c",
+                 f"mount --bind {self.tmp}/server-resolv.conf /etc/resolv.conf && {command}"],
+                stdout=log, stderr=subprocess.STDOUT, env=env))
         # A client started before the server listens can give up on a loaded
-        # machine: wait for dnsmasq's DHCP socket first. The server's pid ends
-        # up as dnsmasq's (each step execs the next), and its /proc/PID/net
-        # shows the sockets of the server's namespace.
+        # machine: wait for the server's DHCP socket first. The server's pid
+        # ends up as the server's own (each step execs the next), and its
+        # /proc/PID/net shows the sockets of the server's namespace.
         server = self.procs[-1]
 
         def listening():
@@ -237,14 +277,8 @@ class Lab:
                 return False
 
         if not self.wait_for(listening, 30) or server.poll() is not None:
-            with open(f"{self.tmp}/dnsmasq.log") as log:
-                raise RuntimeError(f"dnsmasq is not serving (exit {server.poll()}): {log.read()}")
-        self.holder = subprocess.Popen(
-            ["ip", "netns", "exec", c, "unshare", "-m", "-u", "--propagation", "private", "sh", "-c",
-             private_mounts(self.tmp) + "echo ready; exec sleep 100000"],
-            stdout=subprocess.PIPE, text=True)
-        if self.holder.stdout.readline().strip() != "ready":
-            raise RuntimeError("client namespace could not be set up")
+            with open(f"{self.tmp}/{name}.log") as log:
+                raise RuntimeError(f"{name} is not serving (exit {server.poll()}): {log.read()}")
 
     def inside(self, *args, check=True, user=None, env=None):
         """Runs a command in the client's network, mount and UTS namespaces."""
@@ -350,6 +384,68 @@ class Lab:
                           "--pid-file=/run/lab-nm/NetworkManager.pid", log="networkmanager.log")
         if not self.wait_for(lambda: "ip_address" in self.nmcli_dhcp4(), 30):
             raise RuntimeError("NetworkManager got no lease: " + open(f"{self.tmp}/networkmanager.log").read())
+
+    UDHCPC_PID = "/run/udhcpc.eth0.pid"
+
+    def start_udhcpc(self, *options):
+        """busybox udhcpc for eth0 as Debian's ifupdown starts it (pid file
+        /run/udhcpc.eth0.pid, -n: it gives up without a lease), with the
+        lab's script; back once it holds a lease and has become a daemon."""
+        self.inside("sh", "-c", f"exec udhcpc -n -p {self.UDHCPC_PID} -i eth0 -s {HERE}/udhcpc-record "
+                    + "".join(f"{o} " for o in options) + f">>{self.tmp}/udhcpc.log 2>&1")
+
+    def udhcpc_events(self):
+        """What udhcpc told the lab's script, oldest first: one dict per
+        event (event, time, and udhcpc's variables)."""
+        text = self.inside("cat", "/run/udhcpc-lab/eth0.events", check=False).stdout
+        events = []
+        for block in text.split("\n\n"):
+            fields = dict(line.split("=", 1) for line in block.splitlines() if "=" in line)
+            if fields:
+                events.append(fields)
+        return events
+
+    def udhcpc_pid(self):
+        return int(self.inside("cat", self.UDHCPC_PID).stdout)
+
+    def start_connman(self):
+        """ConnMan in the foreground on the lab's own bus, its ethernet
+        plugin alone (no Wi-Fi, Bluetooth or rfkill: nothing it does reaches
+        the machine), eth0 its only device, no DNS proxy, no online check,
+        host name and clock its own; back once eth0's service is online
+        with an address."""
+        # ConnMan checks the UDP checksum of what its packet socket takes in,
+        # and a veth passes a packet the server sent through the kernel's UDP
+        # (dnsmasq's) with the checksum left to the hardware: the server's
+        # side computes it itself.
+        run("ip", "netns", "exec", self.server_ns, "ethtool", "-K", "eth0", "tx", "off")
+        self.inside("mkdir", "-p", "/run/lab-connman", "/var/lib/connman")
+        self.write_inside("/run/lab-connman/main.conf", CONNMAN_CONF)
+        self.start_system_bus()
+        self.start_inside("connmand", "-n", "-r", "-c", "/run/lab-connman/main.conf", "-i", "eth0", "-p", "ethernet",
+                          log="connman.log")
+        if not self.wait_for(lambda: (s := self.connman_service()) and s["State"] in ("ready", "online")
+                             and s["IPv4"].get("Address"), 30):
+            raise RuntimeError("ConnMan got no lease: " + open(f"{self.tmp}/connman.log").read())
+
+    def busctl_json(self, *args, user=None):
+        """A call on the lab's system bus, its reply as busctl's JSON; None
+        if it failed (the service not on the bus yet, or refusing)."""
+        out = self.inside("busctl", "--system", "--json=short", *args, user=user, check=False)
+        return json.loads(out.stdout) if out.returncode == 0 else None
+
+    def connman_services(self, user=None):
+        """ConnMan's Manager.GetServices: (object path, properties) pairs,
+        each property value as it is on the bus, without its signature."""
+        reply = self.busctl_json("call", "net.connman", "/", "net.connman.Manager", "GetServices", user=user)
+        return [(path, unwrap(props)) for path, props in reply["data"][0]] if reply else []
+
+    def connman_service(self):
+        """eth0's service's properties, or None."""
+        for _, props in self.connman_services():
+            if props.get("Ethernet", {}).get("Interface") == "eth0":
+                return props
+        return None
 
     def nmcli_dhcp4(self, user=None):
         """NetworkManager's own view of eth0's DHCPv4 options."""
