@@ -1,5 +1,6 @@
 # What `cmake --install` puts in place: the binary, its manual page, a
-# desktop entry that opens it in a terminal, and bash completion.
+# desktop entry that opens it in a terminal, bash completion, and the
+# systemd units that write --metrics for node_exporter.
 include(GNUInstallDirs)
 
 install(TARGETS pelmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -7,3 +8,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelmora.1 DESTINATION ${CMAKE_INST
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelmora.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/pelmora.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME pelmora)
+
+# The service and timer that write --metrics for node_exporter, not enabled
+# (the manual page says how). The folder systemd reads under the prefix;
+# a distribution's build names its own.
+set(PELMORA_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where the systemd units are installed")
+set(PELMORA_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/pelmora)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/pelmora-metrics.service.in pelmora-metrics.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pelmora-metrics.service ${PROJECT_SOURCE_DIR}/packaging/pelmora-metrics.timer
+        DESTINATION ${PELMORA_SYSTEMD_UNIT_DIR})
