@@ -171,9 +171,10 @@ def private_mounts(tmp):
 
 
 class Lab:
-    def __init__(self, probe, host_records=(), second_link=False):
+    def __init__(self, probe, host_records=(), second_link=False, lease_time=LEASE_SECONDS):
         self.probe = probe
         self.second_link = second_link
+        self.lease_time = lease_time  # seconds, or "infinite"
         tag = f"{os.getpid()}-{secrets.token_hex(3)}"
         self.server_ns = f"pmnet-s-{tag}"
         self.client_ns = f"pmnet-c-{tag}"
@@ -210,7 +211,7 @@ class Lab:
         dnsmasq = (
             f"exec dnsmasq -k --conf-file=/dev/null --pid-file={self.tmp}/dnsmasq.pid --no-resolv --no-hosts "
             f"--interface=eth0 --bind-interfaces "
-            f"--dhcp-range=198.18.0.100,198.18.0.150,255.255.255.0,{LEASE_SECONDS} "
+            f"--dhcp-range=198.18.0.100,198.18.0.150,255.255.255.0,{self.lease_time} "
             f"--dhcp-option=option:router,{SERVER} "
             f"--dhcp-option-force=option:dns-server,{','.join(DNS)} "
             f"--dhcp-option-force=option:netbios-ns,{','.join(WINS)} "
