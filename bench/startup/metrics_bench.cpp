@@ -2,7 +2,8 @@
 // for the addresses alone, in one run at 4 and 4096 links in labs of the
 // benchmark's own (bench/lab), eth0 holding a DHCP lease: each from its
 // start to its end, its output on /dev/null. After the run, a table puts
-// each median beside the peer's as a ratio, with the goal of at most 1x.
+// each median beside the peer's as a ratio, with the goal of at most 1x,
+// and `pelmora --version`'s, the floor of a start and end of the binary.
 // PELMORA_BENCH_BINARY names another pelmora binary to measure instead.
 #include <algorithm>
 #include <chrono>
@@ -56,12 +57,13 @@ double MedianMs(const std::string& name, int links) {
 void PrintRatios() {
   std::printf("\n%-18s %6s %12s  %-12s %10s %8s  %s\n", "case", "links", "Pelmora ms", "peer", "peer ms", "ratio",
               "goal");
-  for (int n : kLinkCounts) {
-    const double mine = MedianMs("pelmora --metrics", n), theirs = MedianMs("ip -j addr", n);
-    if (mine == 0 || theirs == 0) continue;
-    std::printf("%-18s %6d %12.2f  %-12s %10.2f %7.2fx  %s\n", "pelmora --metrics", n, mine, "ip -j addr", theirs,
-                mine / theirs, "<= 1x");
-  }
+  for (int n : kLinkCounts)
+    for (const char* pelmora : {"pelmora --metrics", "pelmora --version"}) {
+      const double mine = MedianMs(pelmora, n), theirs = MedianMs("ip -j addr", n);
+      if (mine == 0 || theirs == 0) continue;
+      std::printf("%-18s %6d %12.2f  %-12s %10.2f %7.2fx  %s\n", pelmora, n, mine, "ip -j addr", theirs,
+                  mine / theirs, pelmora == std::string("pelmora --metrics") ? "<= 1x" : "the floor");
+    }
 }
 
 }  // namespace
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     };
     timed("PelmoraMetrics", [](benchmark::State& s) { Run(s, "pelmora --metrics", {Pelmora(), "--metrics"}); });
     timed("IpJsonAddr", [](benchmark::State& s) { Run(s, "ip -j addr", {"ip", "-j", "addr"}); });
+    timed("PelmoraVersion", [](benchmark::State& s) { Run(s, "pelmora --version", {Pelmora(), "--version"}); });
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
