@@ -255,8 +255,9 @@ class HostileNames(unittest.TestCase):
         with open(f"{folder}/pelmora.prom", "wb") as f:
             f.write(text)
         os.chmod(folder, 0o755)
-        exporter = NodeExporter(enter, folder, f"{folder}.log")
-        self.addCleanup(lambda: (exporter.close(), os.path.exists(f"{folder}.log") and os.remove(f"{folder}.log")))
+        # Its log beside: the collector reads *.prom files only.
+        exporter = NodeExporter(enter, folder, f"{folder}/node_exporter.log")
+        self.addCleanup(exporter.close)
         scraped = exporter.scrape()
         self.assertEqual(one(scraped, "node_textfile_scrape_error"), 0)
         names = [l["name"] for l, _ in scraped["pelmora_adapter_info"]]
