@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place: the binary, its manual page, a
 # desktop entry that opens it in a terminal with the program's icon, its
-# AppStream metadata, and bash completion.
+# AppStream metadata, bash completion, and the systemd units that write
+# --metrics for node_exporter.
 include(GNUInstallDirs)
 
 install(TARGETS pelmora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -18,3 +19,12 @@ foreach(size ${PELMORA_ICON_SIZES})
   install(FILES ${PELMORA_ICON_THEME_FOLDER}/${size}x${size}/apps/pelmora.png DESTINATION ${icons}/${size}x${size}/apps)
 endforeach()
 install(FILES ${PELMORA_ICON_THEME_FOLDER}/scalable/apps/pelmora.svg DESTINATION ${icons}/scalable/apps)
+
+# The service and timer that write --metrics for node_exporter, not enabled
+# (the manual page says how). The folder systemd reads under the prefix;
+# a distribution's build names its own.
+set(PELMORA_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where the systemd units are installed")
+set(PELMORA_BINARY ${CMAKE_INSTALL_FULL_BINDIR}/pelmora)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/pelmora-metrics.service.in pelmora-metrics.service @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/pelmora-metrics.service ${PROJECT_SOURCE_DIR}/packaging/pelmora-metrics.timer
+        DESTINATION ${PELMORA_SYSTEMD_UNIT_DIR})

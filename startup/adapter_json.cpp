@@ -1,40 +1,17 @@
 #include "startup/adapter_json.h"
 
-#include <arpa/inet.h>
-
 #include <ctime>
 
 #include <nlohmann/json.hpp>
 
-#include "device/net/clients/client.h"
+#include "startup/adapter_fields.h"
 
 namespace startup {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Dotted(uint32_t networkOrder) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{networkOrder};
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
-
-Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(Dotted(networkOrder)) : Json(); }
-
-std::string Mask(uint8_t prefix) {
-  return Dotted(htonl(prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix)));
-}
-
-std::string HardwareAddress(const dev::net::Link& link) {
-  std::string out;
-  for (size_t i = 0; i < link.hardwareLength && i < link.hardware.size(); ++i) {
-    char part[4];
-    std::snprintf(part, sizeof part, "%s%02x", i ? ":" : "", link.hardware[i]);
-    out += part;
-  }
-  return out;
-}
+Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(DottedText(networkOrder)) : Json(); }
 
 // ISO 8601 in UTC, to the second; null for a time no calendar holds.
 Json UtcText(int64_t seconds) {
@@ -48,25 +25,25 @@ Json UtcText(int64_t seconds) {
 Json AdapterObject(const dev::net::Adapter& a) {
   Json addresses = Json::array();
   for (const dev::net::Address& address : a.addresses)
-    addresses.push_back({{"address", Dotted(address.address)},
+    addresses.push_back({{"address", DottedText(address.address)},
                          {"prefix_length", address.prefix},
-                         {"subnet_mask", Mask(address.prefix)}});
+                         {"subnet_mask", MaskText(address.prefix)}});
   Json gateways = Json::array();
-  for (const uint32_t g : a.gateways) gateways.push_back(Dotted(g));
+  for (const uint32_t g : a.gateways) gateways.push_back(DottedText(g));
   Json wins = Json::array();
   if (a.lease)
-    for (const uint32_t w : a.lease->wins) wins.push_back(Dotted(w));
+    for (const uint32_t w : a.lease->wins) wins.push_back(DottedText(w));
   Json o;
   o["name"] = a.link.name;
   o["index"] = a.link.index;
   o["description"] = a.description;
-  o["hardware_address"] = HardwareAddress(a.link);
+  o["hardware_address"] = HardwareText(a.link);
   o["addresses"] = std::move(addresses);
   o["gateways"] = std::move(gateways);
   // A client that manages the adapter but holds no lease has no times.
-  const bool held = a.lease && a.lease->Held();
+  const bool held = HeldLease(a) != nullptr;
   o["dhcp_enabled"] = a.lease.has_value();
-  o["dhcp_client"] = a.lease ? Json(std::string(a.lease->client->Name())) : Json();
+  o["dhcp_client"] = a.lease ? Json(std::string(ClientName(a))) : Json();
   o["dhcp_server"] = a.lease ? DottedOrNull(a.lease->server) : Json();
   o["wins_servers"] = std::move(wins);
   o["lease_obtained"] = held ? UtcText(a.lease->obtained) : Json();

@@ -6,10 +6,14 @@
 // (device/term) or runs it without a screen (no_screen_modes.cpp):
 //   readout, *_readout the program's own dialogs read back for --print and
 //                      --report (they alone include program headers)
-//   adapter_json       device/net's adapter list for --json
+//   adapter_json       device/net's adapter list for --json, adapter_metrics
+//                      for --metrics, adapter_fields what both write alike
 //   help_folders       where the help viewer looks for the help file
 // Start reading RunOnTerminal() in start_up.cpp.
 #include "startup/adapter_json.h"
+#include "startup/adapter_metrics.h"
 #include "startup/start_up.h"
 
-int main(int argc, char** argv) { return startup::RunOnTerminal(argc, argv, startup::CurrentAdaptersJson); }
+int main(int argc, char** argv) {
+  return startup::RunOnTerminal(argc, argv, {startup::CurrentAdaptersJson, startup::CurrentAdapterMetrics});
+}

@@ -34,6 +34,7 @@ std::variant<Mode, UsageError> ModeOf(std::string_view option) {
   if (option == kPrint) return Mode::kPrint;
   if (option == "--report") return Mode::kReport;
   if (option == "--json") return Mode::kJson;
+  if (option == "--metrics") return Mode::kMetrics;
   return Unknown(option);
 }
 
@@ -80,11 +81,12 @@ std::string HelpText() {
          "                   those of the adapter IFACE (--print=IFACE also works)\n"
          "  --report         write the statistics report\n"
          "  --json           write the adapters' records as JSON\n"
+         "  --metrics        write the adapters' records as Prometheus metrics\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
-         "--print, --report and --json write to standard output, need no terminal and\n"
-         "leave a running Pelmora alone.\n"
+         "--print, --report, --json and --metrics write to standard output, need no\n"
+         "terminal and leave a running Pelmora alone.\n"
          "\n"
          "Exit status: 0 on success, 1 when the adapters or the report cannot be read\n"
          "or IFACE names no adapter, 2 for a wrong option or an unusable terminal.\n";

@@ -16,6 +16,7 @@ enum class Mode {
   kPrint,    // --print [IFACE]: the panel's fields, read without a screen
   kReport,   // --report: the statistics report, read without a screen
   kJson,     // --json: the adapters' records
+  kMetrics,  // --metrics: the same records for Prometheus
 };
 
 struct Options {

@@ -29,20 +29,20 @@ int RunOnScreen() {
   return result;
 }
 
-int WriteRecords(startup::RecordsJson recordsJson) {
-  const std::optional<std::string> json = recordsJson ? recordsJson() : std::nullopt;
-  if (!json) {
+int WriteRecords(startup::RecordsText records) {
+  const std::optional<std::string> text = records ? records() : std::nullopt;
+  if (!text) {
     startup::Complain("the adapters' records cannot be read");
     return 1;
   }
-  return startup::WriteOutput(*json);
+  return startup::WriteOutput(*text);
 }
 
 }  // namespace
 
 namespace startup {
 
-int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
+int RunOnTerminal(int argc, char** argv, RecordWriters records) {
   // Only the character set is the user's: Pelmora's texts, numbers and
   // times are formatted by the device itself, so the other categories
   // would only cost their files at every start.
@@ -60,7 +60,8 @@ int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
     case Mode::kVersion: return WriteOutput(VersionText());
     case Mode::kPrint: return PrintAdapterPanels(Program(), options.adapter);
     case Mode::kReport: return PrintStatisticsReport(Program());
-    case Mode::kJson: return WriteRecords(recordsJson);
+    case Mode::kJson: return WriteRecords(records.json);
+    case Mode::kMetrics: return WriteRecords(records.metrics);
   }
   return 2;
 }

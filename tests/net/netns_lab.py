@@ -189,12 +189,14 @@ def private_mounts(tmp):
 
 
 class Lab:
-    def __init__(self, probe, host_records=(), second_link=False, server=None):
+    def __init__(self, probe, host_records=(), second_link=False, server=None, lease_time=LEASE_SECONDS):
         """server: what serves DHCP on eth0 in place of the dnsmasq below,
-        an object whose start(lab) starts it through start_server."""
+        an object whose start(lab) starts it through start_server;
+        lease_time: the dnsmasq lease's seconds, or "infinite"."""
         self.probe = probe
         self.second_link = second_link
         self.server = server
+        self.lease_time = lease_time
         tag = f"{os.getpid()}-{secrets.token_hex(3)}"
         self.server_ns = f"pmnet-s-{tag}"
         self.client_ns = f"pmnet-c-{tag}"
@@ -242,7 +244,7 @@ class Lab:
         dnsmasq = (
             f"exec dnsmasq -k --conf-file=/dev/null --pid-file={self.tmp}/dnsmasq.pid --no-resolv --no-hosts "
             f"--interface=eth0 --bind-interfaces "
-            f"--dhcp-range=198.18.0.100,198.18.0.150,255.255.255.0,{LEASE_SECONDS} "
+            f"--dhcp-range=198.18.0.100,198.18.0.150,255.255.255.0,{self.lease_time} "
             f"--dhcp-option=option:router,{SERVER} "
             f"--dhcp-option-force=option:dns-server,{','.join(DNS)} "
             f"--dhcp-option-force=option:netbios-ns,{','.join(WINS)} "

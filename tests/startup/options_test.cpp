@@ -34,6 +34,7 @@ TEST(Options, EachOptionIsTakenWithItsAdapter) {
       {{"--print", "wlp2s0\xc3\xa9"}, Mode::kPrint, "wlp2s0\xc3\xa9"},
       {{"--report"}, Mode::kReport, ""},
       {{"--json"}, Mode::kJson, ""},
+      {{"--metrics"}, Mode::kMetrics, ""},
   };
   for (const Accepted& c : cases) {
     const auto parsed = Parse(c.arguments);
@@ -61,6 +62,9 @@ TEST(Options, WrongArgumentsAreToldByName) {
       {{"--print", "eth0", "eth1"}, "unexpected argument 'eth1'"},
       {{"--report", "eth0"}, "unexpected argument 'eth0'"},
       {{"--json", "eth0"}, "unexpected argument 'eth0'"},
+      {{"--metrics", "/tmp/out.prom"}, "unexpected argument '/tmp/out.prom'"},
+      {{"--metrics=/tmp/out.prom"}, "unknown option '--metrics=/tmp/out.prom'"},
+      {{"--metrics", "--json"}, "only one option at a time: '--metrics' and '--json'"},
       {{"--help", "--bogus"}, "unknown option '--bogus'"},
       {{"--print", "--bogus"}, "unknown option '--bogus'"},
       {{"--print", "--report"}, "only one option at a time: '--print' and '--report'"},
@@ -83,7 +87,7 @@ TEST(Options, WrongArgumentsAreToldByName) {
 
 TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
   const std::string help = startup::HelpText();
-  for (const char* option : {"--print [IFACE]", "--report", "--json", "--help", "--version"})
+  for (const char* option : {"--print [IFACE]", "--report", "--json", "--metrics", "--help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(startup::VersionText().substr(0, 14), "pelmora 1.0.0\n");
 }

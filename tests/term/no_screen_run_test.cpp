@@ -190,6 +190,7 @@ TEST_F(NoScreen, EveryFailureIsOneClearLineAndANonZeroStatus) {
       {{"--fail-host-name", "--report"}, 1, "pelmora: Could not get IP address!\n"},
       // This binary's network is simulated and keeps no records of its own.
       {{"--json"}, 1, "pelmora: the adapters' records cannot be read\n"},
+      {{"--metrics"}, 1, "pelmora: the adapters' records cannot be read\n"},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.arguments.back());

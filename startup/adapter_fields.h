@@ -1,0 +1,37 @@
+// What --json and --metrics both write of an adapter's record, made in one
+// place so that the two always say the same: address texts, the lease a
+// client holds and its times, and the client's name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "device/net/adapters.h"
+
+namespace startup {
+
+// Dotted-decimal text of a network-order IPv4 address.
+std::string DottedText(uint32_t networkOrder);
+
+// The subnet mask of a prefix length, dotted.
+std::string MaskText(uint8_t prefix);
+
+// The link's hardware address as lower-case hex pairs with colons; empty
+// for a link without one.
+std::string HardwareText(const dev::net::Link& link);
+
+// The name of the client that manages the adapter ("dhcpcd", ...); empty
+// when none does.
+std::string_view ClientName(const dev::net::Adapter& adapter);
+
+// The lease the adapter's client holds, with its times; null while none
+// manages it or the one that does holds no lease.
+const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter);
+
+// Whether a lease never ends: every output asks this one place. The
+// clients' records give DHCP's infinite lease time (0xFFFFFFFF seconds) an
+// expiry that long after it was obtained.
+bool IsInfinite(const dev::net::Lease& lease);
+
+}  // namespace startup
