@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/core/quoted.h"
 #include "device/core/utf16.h"
 #include "device/term/no_screen.h"
 #include "startup/options.h"
@@ -39,7 +40,7 @@ int PrintAdapterPanels(HINSTANCE program, const std::string& adapter) {
   const std::vector<AdapterPanel> panels = ReadAdapterPanels(program, adapter);
   if (ToldFailures()) return 1;
   if (panels.empty() && !adapter.empty()) {
-    Complain("no adapter named " + Quoted(adapter));
+    Complain("no adapter named " + dev::core::Quoted(adapter));
     return 1;
   }
   return WriteOutput(PanelsText(panels));

@@ -1,25 +1,14 @@
 #include "startup/options.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "device/core/quoted.h"
 
 namespace startup {
 
-std::string Quoted(std::string_view argument) {
-  std::string out = "'";
-  for (const unsigned char c : argument) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out + "'";
-}
-
 namespace {
+
+using dev::core::Quoted;
 
 constexpr std::string_view kPrint = "--print";
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "device/core/quoted.h"
 #include "device/term/signals.h"
 
 namespace dev::term {
@@ -19,6 +20,15 @@ constexpr int kEscapeDelayMs = 25;
 
 constexpr char kSgrMouseOn[] = "\033[?1006h";
 constexpr char kSgrMouseOff[] = "\033[?1006l";
+
+// The largest screen Pelmora takes: beyond any display's (8K at 4-pixel
+// cells), well within ncurses's size type, and a bound on what its three
+// screens of cells take (about 170 MiB at the bound).
+constexpr int kMaxColumns = 2048;
+constexpr int kMaxRows = 1024;
+
+// (term.h takes the names "lines" and "columns" for its capabilities.)
+bool DrawableSize(int height, int width) { return height > 0 && height <= kMaxRows && width > 0 && width <= kMaxColumns; }
 
 constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 
@@ -76,7 +86,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
   }
   int error = 0;
   const char* type = std::getenv("TERM");
-  const std::string named = std::string("the terminal type \"") + (type ? type : "") + "\"";
+  const std::string named = "the terminal type " + core::Quoted(type ? type : "");
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     why = named + " is not known";
     return nullptr;
@@ -84,9 +94,19 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
   // A screen of windows needs a cursor that can be put anywhere (dumb,
   // hard-copy and line terminals have none).
   const bool addressable = !Capability("cup").empty();
+  // The size the screen would get, as ncurses found it (LINES and COLUMNS
+  // from the environment first).
+  const int height = LINES;
+  const int width = COLS;
   del_curterm(cur_term);
   if (!addressable) {
     why = named + " cannot move its cursor";
+    return nullptr;
+  }
+  if (!DrawableSize(height, width)) {
+    why = "the terminal's size, " + std::to_string(width) + " columns by " + std::to_string(height) +
+          " rows, is more than Pelmora draws on (at most " + std::to_string(kMaxColumns) + " by " +
+          std::to_string(kMaxRows) + ")";
     return nullptr;
   }
   std::unique_ptr<TerminalSession> session(new TerminalSession());
@@ -154,7 +174,8 @@ bool TerminalSession::Open() {
 void TerminalSession::Resize() {
   if (!Open()) return;
   winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+  // A size beyond the bound keeps the screen at the size it has.
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && DrawableSize(size.ws_row, size.ws_col))
     resize_term(size.ws_row, size.ws_col);
   painter_->RepaintAll();
 }
