@@ -7,6 +7,7 @@
 #include "startup/help_folders.h"
 #include "startup/no_screen_modes.h"
 #include "startup/options.h"
+#include "startup/standard_streams.h"
 #include "device/term/terminal_session.h"
 #include "device/winsys/help_file.h"
 #include "device/winsys/winsys.h"
@@ -43,6 +44,7 @@ int WriteRecords(startup::RecordsJson recordsJson) {
 namespace startup {
 
 int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
+  const StandardStreams streams = OpenStandardStreams();
   // Only the character set is the user's: Pelmora's texts, numbers and
   // times are formatted by the device itself, so the other categories
   // would only cost their files at every start.
@@ -54,6 +56,10 @@ int RunOnTerminal(int argc, char** argv, RecordsJson recordsJson) {
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
+  if (options.mode != Mode::kScreen && streams.outputClosed) {
+    Complain("cannot write the output: standard output is closed");
+    return 1;
+  }
   switch (options.mode) {
     case Mode::kScreen: return RunOnScreen();
     case Mode::kHelp: return WriteOutput(HelpText());
