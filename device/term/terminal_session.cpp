@@ -5,6 +5,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "device/core/quoted.h"
@@ -58,6 +59,13 @@ std::string RestoreBytes(bool mouseOn) {
   return bytes + Capability("rmcup");
 }
 
+// Sends bytes to the terminal now, between ncurses's own writes: putp
+// goes through standard output's buffer, not ncurses's.
+void Send(const std::string& bytes) {
+  putp(bytes.c_str());
+  std::fflush(stdout);
+}
+
 // The modified arrows that terminal descriptions name as extended keys.
 std::vector<ExtendedKey> FindExtendedKeys() {
   struct Named {
@@ -79,7 +87,7 @@ std::vector<ExtendedKey> FindExtendedKeys() {
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
-  signals::InstallEndAndResize();
+  signals::InstallHandlers();
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     why = "standard input and output must be a terminal";
     return nullptr;
@@ -116,7 +124,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
 
 TerminalSession::~TerminalSession() {
   if (screen_) {
-    if (askedForSgrMouse_) putp(kSgrMouseOff);
+    if (askedForSgrMouse_) Send(kSgrMouseOff);
     curs_set(1);
     endwin();
     signals::DisarmTerminalRestore();
@@ -158,16 +166,35 @@ bool TerminalSession::Open() {
     use_default_colors();  // around a centred screen, the terminal's own colours
     InitColourPairs(palette);
   }
-  bool mouseOn = mousemask(kMouseEvents, nullptr) != 0;
+  mouseOn_ = mousemask(kMouseEvents, nullptr) != 0;
   mouseinterval(0);
   // A description that names the SGR mouse form (kmous "\E[<", as
   // tmux-256color does) but not how to ask for it (XM): ncurses asked only
   // for the mouse, so the form is asked for here.
-  askedForSgrMouse_ = mouseOn && Capability("kmous") == "\033[<" && Capability("XM").empty();
-  if (askedForSgrMouse_) putp(kSgrMouseOn);
+  askedForSgrMouse_ = mouseOn_ && Capability("kmous") == "\033[<" && Capability("XM").empty();
+  if (askedForSgrMouse_) Send(kSgrMouseOn);
   extendedKeys_ = FindExtendedKeys();
-  signals::ArmTerminalRestore(RestoreBytes(mouseOn), saved_);
+  signals::ArmTerminalRestore(RestoreBytes(mouseOn_), saved_);
   painter_.emplace(palette);
+  return true;
+}
+
+bool TerminalSession::ComeBackIfContinued() {
+  if (!signals::TakeContinued()) return false;
+  if (!painter_) return true;
+  // What Open asked of the terminal, asked again; the main screen stays as
+  // the stop left it (ncurses's own way back, endwin and a refresh, would
+  // leave it again first and move the shell's cursor).
+  reset_prog_mode();  // the modes, and the keypad
+  Send(Capability("smcup"));
+  curs_set(1);  // ncurses sends only what changes: the cursor is hidden anew
+  curs_set(0);
+  if (mouseOn_) {
+    mousemask(0, nullptr);
+    mousemask(kMouseEvents, nullptr);
+  }
+  if (askedForSgrMouse_) Send(kSgrMouseOn);
+  Resize();  // drawn whole, at the size the terminal may have taken meanwhile
   return true;
 }
 
