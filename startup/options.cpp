@@ -18,7 +18,7 @@ UsageError Unknown(std::string_view argument) {
 }
 
 std::variant<Mode, UsageError> ModeOf(std::string_view option) {
-  if (option == "--help") return Mode::kHelp;
+  if (option == "--help" || option == "-h") return Mode::kHelp;
   if (option == "--version") return Mode::kVersion;
   if (option == kPrint) return Mode::kPrint;
   if (option == "--report") return Mode::kReport;
@@ -69,7 +69,7 @@ std::string HelpText() {
          "                   those of the adapter IFACE (--print=IFACE also works)\n"
          "  --report         write the statistics report\n"
          "  --json           write the adapters' records as JSON\n"
-         "  --help           show this help and exit\n"
+         "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
          "--print, --report and --json write to standard output, need no terminal and\n"

@@ -236,6 +236,9 @@ TEST_F(NoScreen, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: pelmora [OPTION]\n", 0), 0u) << help.out;
+  const Outcome shortHelp = Run({"-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, help.out) << "-h is --help";
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(Lines(version.out).at(0), "pelmora 1.0.0");
