@@ -8,6 +8,7 @@
 #include "startup/no_screen_modes.h"
 #include "startup/options.h"
 #include "startup/standard_streams.h"
+#include "device/core/instance_registry.h"
 #include "device/term/terminal_session.h"
 #include "device/winsys/help_file.h"
 #include "device/winsys/winsys.h"
@@ -17,6 +18,22 @@ namespace {
 
 HINSTANCE Program() { return dev::winsys::ModuleHandle(ProgramResources); }
 
+// A start that met a running Pelmora says what came of it: a terminal
+// that shows nothing new would look as if nothing had happened.
+void TellOfTheRunningOne() {
+  using dev::core::instances::ForwardRequest;
+  const ForwardRequest request = dev::core::instances::LastForwardRequest();
+  if (request == ForwardRequest::kNotMade) return;
+  const std::string runs = "Pelmora already runs for this user and network namespace";
+  if (request == ForwardRequest::kAnswered) {
+    startup::Complain(runs + ": it was brought forward");
+    return;
+  }
+  char bound[16];
+  std::snprintf(bound, sizeof bound, "%.1f s", dev::core::instances::kAnswerBound.count() / 1000.0);
+  startup::Complain(runs + ", but it did not answer within " + bound + " (it may be stopped)");
+}
+
 int RunOnScreen() {
   std::string why;
   auto session = dev::term::TerminalSession::Prepare(why);
@@ -24,9 +41,15 @@ int RunOnScreen() {
     startup::Complain(why);
     return 2;
   }
+  // Without a folder for the registry of running instances, nothing could
+  // tell whether Pelmora runs already.
+  const dev::core::instances::Folder registry = dev::core::instances::FindFolder();
+  for (const std::string& notice : registry.notices) startup::Complain(notice);
+  if (!registry.path) return 2;
   dev::winsys::FindHelpFoldersWhenAsked(startup::HelpFolders);
   int result = WinMain(Program(), nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
   session.reset();
+  TellOfTheRunningOne();
   return result;
 }
 
