@@ -75,8 +75,10 @@ std::string HelpText() {
          "--print, --report and --json write to standard output, need no terminal and\n"
          "leave a running Pelmora alone.\n"
          "\n"
-         "Exit status: 0 on success, 1 when the adapters or the report cannot be read\n"
-         "or IFACE names no adapter, 2 for a wrong option or an unusable terminal.\n";
+         "Exit status: 0 on success (also when a running Pelmora was brought forward),\n"
+         "1 when the adapters or the report cannot be read, IFACE names no adapter or\n"
+         "the output cannot be written, 2 for a wrong option, an unusable terminal or\n"
+         "no safe folder in which to tell whether Pelmora runs already.\n";
 }
 
 std::string VersionText() {
