@@ -308,14 +308,14 @@ TEST_F(NoScreen, ARunningPelmoraIsLeftAlone) {
     std::sort(entries.begin(), entries.end());
     return entries;
   };
-  const std::vector<std::string> published = registry();
-  ASSERT_FALSE(published.empty()) << "the screen run is published";
+  const std::vector<std::string> claimed = registry();
+  ASSERT_FALSE(claimed.empty()) << "the screen run holds the claim";
   for (const char* option : {"--print", "--report", "--help"}) {
     const Outcome o = Run({option});
     EXPECT_EQ(o.status, 0) << option << ": " << o.err;
     EXPECT_FALSE(o.out.empty()) << option;
   }
-  EXPECT_EQ(registry(), published) << "nothing published or claimed";
+  EXPECT_EQ(registry(), claimed) << "nothing claimed";
   EXPECT_EQ(tmux_->Format(other, "#{window_active}"), "1") << "the running one was not brought forward";
   EXPECT_EQ(tmux_->ScreenText(first), before);
 }
