@@ -1,9 +1,12 @@
 #include "startup/no_screen_modes.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "device/core/quoted.h"
 #include "device/core/utf16.h"
 #include "device/term/no_screen.h"
 #include "startup/options.h"
@@ -24,14 +27,50 @@ bool ToldFailures() {
   return !messages.empty();
 }
 
+// While one lives, a write to a pipe whose reader went away fails with
+// EPIPE, as any other failure to write, instead of ending the process by
+// SIGPIPE; the signal it raised meanwhile is taken away.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+  }
+  ~PipeSignalHeld() {
+    const timespec now{};
+    const int saved = errno;
+    while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+    }
+    errno = saved;
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+ private:
+  sigset_t pipe_;
+  sigset_t saved_;
+};
+
 }  // namespace
 
-void Complain(const std::string& line) { std::fprintf(stderr, "pelmora: %s\n", line.c_str()); }
+void Complain(const std::string& line) {
+  const PipeSignalHeld held;
+  std::fprintf(stderr, "pelmora: %s\n", line.c_str());
+}
 
 int WriteOutput(const std::string& text) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return 0;
-  Complain(std::string("cannot write the output: ") + std::strerror(errno));
+  bool written;
+  int error;
+  {
+    const PipeSignalHeld held;
+    written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    written = std::fflush(stdout) == 0 && written;
+    error = errno;
+  }
+  if (written) return 0;
+  Complain(std::string("cannot write the output: ") + std::strerror(error));
   return 1;
 }
 
@@ -39,7 +78,7 @@ int PrintAdapterPanels(HINSTANCE program, const std::string& adapter) {
   const std::vector<AdapterPanel> panels = ReadAdapterPanels(program, adapter);
   if (ToldFailures()) return 1;
   if (panels.empty() && !adapter.empty()) {
-    Complain("no adapter named " + Quoted(adapter));
+    Complain("no adapter named " + dev::core::Quoted(adapter));
     return 1;
   }
   return WriteOutput(PanelsText(panels));

@@ -1,25 +1,14 @@
 #include "startup/options.h"
 
-#include <cstdio>
 #include <string_view>
+
+#include "device/core/quoted.h"
 
 namespace startup {
 
-std::string Quoted(std::string_view argument) {
-  std::string out = "'";
-  for (const unsigned char c : argument) {
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out + "'";
-}
-
 namespace {
+
+using dev::core::Quoted;
 
 constexpr std::string_view kPrint = "--print";
 
@@ -29,7 +18,7 @@ UsageError Unknown(std::string_view argument) {
 }
 
 std::variant<Mode, UsageError> ModeOf(std::string_view option) {
-  if (option == "--help") return Mode::kHelp;
+  if (option == "--help" || option == "-h") return Mode::kHelp;
   if (option == "--version") return Mode::kVersion;
   if (option == kPrint) return Mode::kPrint;
   if (option == "--report") return Mode::kReport;
@@ -82,14 +71,16 @@ std::string HelpText() {
          "  --report         write the statistics report\n"
          "  --json           write the adapters' records as JSON\n"
          "  --metrics        write the adapters' records as Prometheus metrics\n"
-         "  --help           show this help and exit\n"
+         "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
          "\n"
          "--print, --report, --json and --metrics write to standard output, need no\n"
          "terminal and leave a running Pelmora alone.\n"
          "\n"
-         "Exit status: 0 on success, 1 when the adapters or the report cannot be read\n"
-         "or IFACE names no adapter, 2 for a wrong option or an unusable terminal.\n";
+         "Exit status: 0 on success (also when a running Pelmora was brought forward),\n"
+         "1 when the adapters or the report cannot be read, IFACE names no adapter or\n"
+         "the output cannot be written, 2 for a wrong option, an unusable terminal or\n"
+         "no safe folder in which to tell whether Pelmora runs already.\n";
 }
 
 std::string VersionText() {

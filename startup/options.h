@@ -32,10 +32,6 @@ struct UsageError {
 // The arguments after the program's name.
 std::variant<Options, UsageError> ParseOptions(std::span<const char* const> arguments);
 
-// An argument as an error line shows it: quoted, every byte that is not
-// printable ASCII as \xNN, so that no argument can drive the terminal.
-std::string Quoted(std::string_view argument);
-
 // The texts of --help and --version.
 std::string HelpText();
 std::string VersionText();

@@ -16,8 +16,8 @@ namespace {
 constexpr UINT kTakeReport = WM_USER + 1;
 
 // The reader's own window: an empty modeless dialog that owns the report's
-// dialog, as the main window does on the screen. Dialogs are not published
-// to the instance registry, so this run stays unseen by a running Pelmora.
+// dialog, as the main window does on the screen. Dialogs claim no class in
+// the instance registry, so this run stays unseen by a running Pelmora.
 const DLGTEMPLATE kReaderTemplate = {WS_POPUP, 0, 0, 0, 0, 0, 0, nullptr, nullptr, u"", 8, u"Tahoma", nullptr};
 
 std::optional<std::u16string> g_taken;

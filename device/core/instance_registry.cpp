@@ -1,24 +1,23 @@
 // The per-user registry of running instances.
 //
-// A private directory per user ($XDG_RUNTIME_DIR/pelmora; where that is
-// unset or unusable, /tmp/pelmora-<uid>; mode 0700, owned by the user)
-// holds, for each class and network namespace an instance claimed,
-// "<class>.net<namespace>.lock" and the instance's listening Unix-domain
-// socket "<class>.net<namespace>.<pid>". The claim is a write lock on the
-// whole lock file (fcntl): one process holds it at a time, the kernel names
-// that process, and lets the lock go when it ends however it ends, so a
-// holder killed by SIGKILL never blocks the next start. A claimer binds its
-// socket before it tries the lock, so a holder's socket is always there;
-// a new holder removes the sockets earlier holders left. An ending holder
-// removes its socket, then its lock file while it still holds the lock; a
-// claimer checks that the file it locked is still the one of that name.
-// A peer is the holder when its socket answers and the kernel's
-// credentials of that socket (SO_PEERCRED) name this user and the holder's
-// process. Bringing a peer forward is one byte each way: 'F' asks, 'A'
-// answers.
+// A private directory per user (instance_folder.h) holds, for each class
+// and network namespace an instance claimed, "<class>.net<namespace>.lock"
+// and the holder's listening Unix-domain socket
+// "<class>.net<namespace>.socket". The claim is a write lock on the whole
+// lock file (fcntl): one process holds it at a time, and the kernel lets it
+// go when the holder ends however it ends, so a holder killed by SIGKILL
+// never blocks the next start. No name holds a process id, so that starts
+// in different PID namespaces meet the same claim. Only the lock's holder
+// binds the socket (in place of what an earlier holder left), so a socket
+// that answers is the holder's. An ending holder removes its socket, then
+// its lock file while it still holds the lock; a claimer checks that the
+// file it locked is still the one of that name. A peer is the holder when
+// its socket answers and the kernel's credentials of that socket
+// (SO_PEERCRED) name this user and the process the lock names, both as
+// this process sees them (0 for a process another PID namespace hides).
+// Bringing a peer forward is one byte each way: 'F' asks, 'A' answers.
 #include "device/core/instance_registry.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,11 +33,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "device/core/instance_registry_hooks.h"
 #include "device/core/signals_held.h"
 #include "device/core/unique_fd.h"
 
@@ -47,12 +48,11 @@ namespace {
 
 constexpr char kForwardRequest = 'F';
 constexpr char kForwardAnswer = 'A';
-// How long either side waits for the other's byte: a live instance answers
-// from its input loop at once, so this only bounds a stuck one.
+// How long a holder waits for the byte of a peer that connected.
 constexpr int kRequestWaitMs = 100;
-constexpr int kAnswerWaitMs = 500;
-// A holder that is ending lets go of its socket just before its lock; a
-// start that meets it in between tries again, for this long at most.
+// A holder that is ending lets go of its socket just before its lock, and
+// one that has just taken the lock binds its socket just after; a start
+// that meets either in between tries again, for this long at most.
 constexpr auto kClaimPatience = std::chrono::seconds(1);
 constexpr timespec kClaimRetry{0, 2'000'000};
 // Claims of one process: Pelmora makes one.
@@ -70,16 +70,18 @@ volatile sig_atomic_t g_withdrawOwner = 0;
 // A class held by this process: its lock and its listening socket, both
 // given up by the process that made them (a forked child that ends leaves
 // its parent's claims alone).
-struct Claim {
+struct HeldClass {
   std::string prefix;
   std::string socketPath;
   std::string lockPath;
-  UniqueFd socket;
   UniqueFd lock;
+  UniqueFd socket;
   int slot = -1;
   pid_t owner = ::getpid();
 
-  ~Claim() {
+  // While the lock is still held: no other process can have bound the
+  // socket's name meanwhile.
+  ~HeldClass() {
     if (owner != ::getpid()) return;
     SignalsHeld held;
     if (slot >= 0) g_withdraw[slot] = WithdrawPaths{};
@@ -88,20 +90,37 @@ struct Claim {
   }
 };
 
+// A holder this process met: where it listens, and its id as the lock
+// named it.
+struct Peer {
+  std::string socketPath;
+  pid_t pid;
+};
+
 struct Registry {
   std::optional<std::string> chosenDirectory;  // set by UseDirectory
   pid_t owner = ::getpid();
-  std::vector<std::unique_ptr<Claim>> claims;
-  UniqueFd requests;  // epoll over every claim's socket
+  std::vector<std::unique_ptr<HeldClass>> claims;
+  UniqueFd requests;        // epoll over every claim's socket
+  std::vector<Peer> peers;  // ClassHolder::peer is an index here, from 1
+  ForwardRequest lastForward = ForwardRequest::kNotMade;
 
   bool Holds(const std::string& prefix) const {
     for (const auto& c : claims)
       if (c->prefix == prefix) return true;
     return false;
   }
+  int PeerNumber(const Peer& peer) {
+    for (size_t i = 0; i < peers.size(); ++i)
+      if (peers[i].socketPath == peer.socketPath && peers[i].pid == peer.pid) return static_cast<int>(i) + 1;
+    peers.push_back(peer);
+    return static_cast<int>(peers.size());
+  }
   void GiveUpClaims() {
     claims.clear();
     requests.Reset();
+    peers.clear();
+    lastForward = ForwardRequest::kNotMade;
   }
 };
 
@@ -116,42 +135,12 @@ Registry& State() {
   return registry;
 }
 
-// A directory is private when it is a real directory (not a link) owned by
-// this user; group and other permissions are taken away.
-bool MakePrivateDirectory(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
-  return true;
+std::function<void()>& BeforeLockHook() {
+  static std::function<void()> hook;
+  return hook;
 }
 
-// The run-time directory can hold the registry when it is an absolute
-// path to a directory of this user.
-bool UsableRunTimeDirectory(const char* path) {
-  struct stat st {};
-  return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
-         st.st_uid == ::geteuid();
-}
-
-// The user's run-time directory, and where that is unset or unusable (or
-// its pelmora directory is), /tmp/pelmora-<uid>: every instance of the
-// user in the same state of things ends up in the same place.
-std::optional<std::string> Directory() {
-  Registry& r = State();
-  if (r.chosenDirectory) {
-    if (!MakePrivateDirectory(*r.chosenDirectory)) return std::nullopt;
-    return r.chosenDirectory;
-  }
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); UsableRunTimeDirectory(runtime)) {
-    std::string path = std::string(runtime) + "/pelmora";
-    if (MakePrivateDirectory(path)) return path;
-  }
-  std::string fallback = "/tmp/pelmora-" + std::to_string(::geteuid());
-  if (!MakePrivateDirectory(fallback)) return std::nullopt;
-  return fallback;
-}
+std::optional<std::string> Directory() { return FindFolder().path; }
 
 // Letters, digits, '-' and '_' stand as they are; any other 16-bit unit is
 // written as %xxxx, so that no class name can reach outside the directory.
@@ -219,7 +208,7 @@ bool ReadByte(int fd, char expected, int milliseconds) {
 
 bool WriteByte(int fd, char byte) { return ::send(fd, &byte, 1, MSG_NOSIGNAL) == 1; }
 
-// Connects to a published socket; a live one is a connection to a process
+// Connects to a holder's socket; a live one is a connection to a process
 // of this user whose id is the one expected.
 bool ConnectLive(const std::string& path, pid_t expected, UniqueFd* connection) {
   auto address = Address(path);
@@ -232,8 +221,8 @@ bool ConnectLive(const std::string& path, pid_t expected, UniqueFd* connection) 
   return true;
 }
 
-// A socket of this process, listening (unlinked first: a file of this
-// name can only be left by a dead process of the same id).
+// A socket of this process, listening (unlinked first: only an earlier
+// holder, now gone, can have left a file of this name).
 UniqueFd Listen(const std::string& path) {
   auto address = Address(path);
   UniqueFd fd = StreamSocket();
@@ -245,37 +234,6 @@ UniqueFd Listen(const std::string& path) {
     return {};
   }
   return fd;
-}
-
-struct Entry {
-  std::string path;
-  pid_t pid;
-};
-
-// The sockets in the directory whose names begin with prefix (all of them
-// for an empty prefix), other than this process's own.
-std::vector<Entry> Entries(const std::string& directory, const std::string& prefix) {
-  std::vector<Entry> entries;
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return entries;
-  while (const dirent* e = ::readdir(dir)) {
-    std::string_view name = e->d_name;
-    if (name.substr(0, prefix.size()) != prefix) continue;
-    size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot + 1 == name.size()) continue;
-    char* end = nullptr;
-    std::string digits(name.substr(dot + 1));
-    long pid = std::strtol(digits.c_str(), &end, 10);
-    if (*end != '\0' || pid <= 0 || pid == ::getpid()) continue;
-    entries.push_back({directory + "/" + std::string(name), static_cast<pid_t>(pid)});
-  }
-  ::closedir(dir);
-  return entries;
-}
-
-bool IsSocketOfThisUser(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 bool IsFileOfThisUser(int fd) {
@@ -300,46 +258,41 @@ flock WholeFile() {
 // What came of trying to claim a class.
 struct Attempt {
   enum { kClaimed, kHeld, kUnusable } result = kUnusable;
-  pid_t holder = 0;              // kHeld: the process that holds it
-  std::unique_ptr<Claim> claim;  // kClaimed
+  pid_t holder = 0;                  // kHeld: the process that holds it, as this one sees it
+  std::unique_ptr<HeldClass> claim;  // kClaimed
 };
 
 Attempt TryClaim(const std::string& directory, const std::string& prefix) {
-  auto claim = std::make_unique<Claim>();
-  claim->prefix = prefix;
-  claim->socketPath = directory + "/" + prefix + std::to_string(::getpid());
-  claim->lockPath = directory + "/" + prefix + "lock";
-  claim->socket = Listen(claim->socketPath);
-  if (!claim->socket) return {};
-  // Until it holds the lock, the claim is only a socket to take away again.
-  auto loser = [&](Attempt attempt) {
-    ::unlink(claim->socketPath.c_str());
-    claim->owner = 0;
-    return attempt;
-  };
+  const std::string lockPath = directory + "/" + prefix + "lock";
   for (int tries = 0; tries < 100; ++tries) {
-    claim->lock.Reset(::open(claim->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
-    if (!claim->lock || !IsFileOfThisUser(claim->lock.get())) return loser({});
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    if (!lock || !IsFileOfThisUser(lock.get())) return {};
+    if (BeforeLockHook()) BeforeLockHook()();
     flock want = WholeFile();
-    if (::fcntl(claim->lock.get(), F_SETLK, &want) == 0) {
-      if (!StillNamedSo(claim->lock.get(), claim->lockPath)) continue;  // its holder removed it as it ended
+    if (::fcntl(lock.get(), F_SETLK, &want) == 0) {
+      if (!StillNamedSo(lock.get(), lockPath)) continue;  // its holder removed it as it ended
+      auto claim = std::make_unique<HeldClass>();
+      claim->prefix = prefix;
+      claim->lockPath = lockPath;
+      claim->socketPath = directory + "/" + prefix + "socket";
+      claim->lock = std::move(lock);
+      claim->socket = Listen(claim->socketPath);
+      if (!claim->socket) return {};  // given up at once, the lock file with it
       return {Attempt::kClaimed, 0, std::move(claim)};
     }
-    if (errno != EAGAIN && errno != EACCES) return loser({});
+    if (errno != EAGAIN && errno != EACCES) return {};
     flock held = WholeFile();
-    if (::fcntl(claim->lock.get(), F_GETLK, &held) != 0) return loser({});
+    if (::fcntl(lock.get(), F_GETLK, &held) != 0) return {};
     if (held.l_type == F_UNLCK) continue;  // let go meanwhile
-    return loser({Attempt::kHeld, held.l_pid, nullptr});
+    return {Attempt::kHeld, held.l_pid, nullptr};
   }
-  return loser({});
+  return {};
 }
 
-// A claim just made: what earlier holders left is removed, requests are
-// listened for, and the ending signal's handler learns what to remove.
-void Keep(const std::string& directory, std::unique_ptr<Claim> claim) {
+// A claim just made: requests are listened for, and the ending signal's
+// handler learns what to remove.
+void Keep(std::unique_ptr<HeldClass> claim) {
   Registry& r = State();
-  for (const Entry& stale : Entries(directory, claim->prefix))
-    if (IsSocketOfThisUser(stale.path)) ::unlink(stale.path.c_str());
   if (!r.requests) r.requests = UniqueFd(::epoll_create1(EPOLL_CLOEXEC));
   epoll_event event{};
   event.events = EPOLLIN;
@@ -358,24 +311,6 @@ void Keep(const std::string& directory, std::unique_ptr<Claim> claim) {
   r.claims.push_back(std::move(claim));
 }
 
-// Claims the class, or finds the live peer that holds it (its id), or 0.
-int ClaimOrFind(std::u16string_view className) {
-  auto directory = Directory();
-  if (!directory) return 0;
-  const std::string prefix = ClaimPrefix(className);
-  if (State().Holds(prefix)) return 0;
-  const auto deadline = std::chrono::steady_clock::now() + kClaimPatience;
-  for (;;) {
-    Attempt attempt = TryClaim(*directory, prefix);
-    if (attempt.result == Attempt::kClaimed) Keep(*directory, std::move(attempt.claim));
-    if (attempt.result != Attempt::kHeld) return 0;
-    const std::string socket = *directory + "/" + prefix + std::to_string(attempt.holder);
-    if (ConnectLive(socket, attempt.holder, nullptr)) return attempt.holder;
-    if (std::chrono::steady_clock::now() >= deadline) return 0;
-    ::nanosleep(&kClaimRetry, nullptr);
-  }
-}
-
 // Answers one accepted connection; true when it was this user's forward
 // request (a peer that only looked whether this process lives sends none).
 bool Answer(const UniqueFd& connection) {
@@ -387,23 +322,41 @@ bool Answer(const UniqueFd& connection) {
 
 }  // namespace
 
-int FindPeer(std::u16string_view className) { return ClaimOrFind(className); }
-
-void Publish(std::u16string_view className) { ClaimOrFind(className); }
+ClassHolder ClaimClass(std::u16string_view className) {
+  auto directory = Directory();
+  if (!directory) return {};
+  const std::string prefix = ClaimPrefix(className);
+  Registry& r = State();
+  if (r.Holds(prefix)) return {ClassHolder::Kind::kThisProcess};
+  const std::string socket = *directory + "/" + prefix + "socket";
+  const auto deadline = std::chrono::steady_clock::now() + kClaimPatience;
+  for (;;) {
+    Attempt attempt = TryClaim(*directory, prefix);
+    if (attempt.result == Attempt::kClaimed) {
+      Keep(std::move(attempt.claim));
+      return {ClassHolder::Kind::kThisProcess};
+    }
+    if (attempt.result != Attempt::kHeld) return {};
+    if (ConnectLive(socket, attempt.holder, nullptr))
+      return {ClassHolder::Kind::kAnotherProcess, r.PeerNumber({socket, attempt.holder}), attempt.holder};
+    if (std::chrono::steady_clock::now() >= deadline) return {};
+    ::nanosleep(&kClaimRetry, nullptr);
+  }
+}
 
 bool BringForward(int peer) {
-  auto directory = Directory();
-  if (!directory || peer <= 0) return false;
-  for (const Entry& entry : Entries(*directory, "")) {
-    if (entry.pid != peer || !IsSocketOfThisUser(entry.path)) continue;
-    UniqueFd connection;
-    if (!ConnectLive(entry.path, entry.pid, &connection)) continue;
-    if (WriteByte(connection.get(), kForwardRequest) &&
-        ReadByte(connection.get(), kForwardAnswer, kAnswerWaitMs))
-      return true;
-  }
-  return false;
+  Registry& r = State();
+  if (peer <= 0 || static_cast<size_t>(peer) > r.peers.size()) return false;
+  const Peer& p = r.peers[static_cast<size_t>(peer) - 1];
+  UniqueFd connection;
+  const bool answered = ConnectLive(p.socketPath, p.pid, &connection) &&
+                        WriteByte(connection.get(), kForwardRequest) &&
+                        ReadByte(connection.get(), kForwardAnswer, static_cast<int>(kAnswerBound.count()));
+  r.lastForward = answered ? ForwardRequest::kAnswered : ForwardRequest::kUnanswered;
+  return answered;
 }
+
+ForwardRequest LastForwardRequest() { return State().lastForward; }
 
 int RequestDescriptor() { return State().requests.get(); }
 
@@ -426,6 +379,15 @@ void WithdrawFromSignal() {
     if (paths.lock[0] != '\0') ::unlink(paths.lock);
   }
 }
+
+Folder FindFolder() {
+  const Registry& r = State();
+  if (!r.chosenDirectory) return FindUsersFolder();
+  if (MakePrivateFolder(*r.chosenDirectory)) return {};
+  return {r.chosenDirectory, {}};
+}
+
+void SetBeforeLock(std::function<void()> hook) { BeforeLockHook() = std::move(hook); }
 
 void UseDirectory(std::string path) {
   Registry& r = State();

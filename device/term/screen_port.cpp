@@ -9,7 +9,8 @@
 //                      shows), or the size notice on a small terminal
 //   input              keys (key_decoder) and the mouse (mouse) as input
 //                      events, beside signals (signals: the ending ones end
-//                      the run from their handler, SIGWINCH redraws) and
+//                      the run from their handler, the stops put the
+//                      terminal back first, SIGCONT and SIGWINCH redraw) and
 //                      other starts' forward requests (attention)
 //   no_screen          message boxes answered at once while nothing is shown
 // The binary's start-up that runs it is startup/ (its map: startup/main.cpp).
@@ -44,8 +45,8 @@ bool Readable(int fd) {
 // nothing more can be read, and polling it would spin.
 bool g_hungUp = false;
 
-// Sleeps until the keyboard, a resize or another instance has something
-// (an ending signal ends the process from its handler).
+// Sleeps until the keyboard, a resize, a continue or another instance has
+// something (an ending signal ends the process from its handler).
 void Sleep() {
   pollfd fds[] = {{STDIN_FILENO, POLLIN, 0},
                   {term::signals::WakeDescriptor(), POLLIN, 0},
@@ -58,8 +59,11 @@ void Sleep() {
 }  // namespace
 
 void Present(const winsys::Canvas& frame) {
-  if (TerminalSession* session = TerminalSession::Current())
-    if (term::Painter* painter = session->painter()) painter->Show(frame);
+  TerminalSession* session = TerminalSession::Current();
+  term::Painter* painter = session ? session->painter() : nullptr;
+  if (!painter) return;
+  session->ComeBackIfContinued();
+  painter->Show(frame);
 }
 
 InputEvent WaitInput() {
@@ -71,6 +75,7 @@ InputEvent WaitInput() {
     // that comes after leaves it readable, so Sleep cannot miss it.
     const bool resized = term::signals::TakeResize();
     if (g_hungUp) return Stop{};
+    if (session->ComeBackIfContinued()) return Redraw{};
     if (resized) {
       session->Resize();
       return Redraw{};

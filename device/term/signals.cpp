@@ -16,7 +16,12 @@
 namespace dev::term::signals {
 namespace {
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals whose default is to end the process, other than the
+// crashes below: they end it from the handler instead. The real-time
+// signals, whose numbers the C library decides, join them when installed.
+constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                               SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGPWR,  SIGSTKFLT, SIGIO};
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 // How long an end by signal gives its children to go after SIGTERM before
 // SIGKILL: the whole end stays well within 100 ms.
@@ -25,7 +30,13 @@ constexpr int kChildGraceMs = 40;
 // What the handlers touch: plain data, set up before they are installed.
 int g_wake[2] = {-1, -1};
 volatile sig_atomic_t g_resize = 0;
+volatile sig_atomic_t g_continued = 0;
+volatile sig_atomic_t g_continues = 0;  // SIGCONTs counted, to tell a stop that happened
 volatile sig_atomic_t g_owner = 0;  // the process the handlers end
+// Held while a handler of the end or of a stop runs: one at a time, so
+// that a stop never comes in the middle of an end, nor an end in the
+// middle of a stop's putting back.
+sigset_t g_heldInHandlers;
 
 struct TerminalRestore {
   char bytes[1024];
@@ -35,13 +46,25 @@ struct TerminalRestore {
   // terminal that takes no output cannot hold up the end.
   int output = -1;
   std::atomic<bool> armed{false};
+  // Put back by a stop, and not yet taken up again: an end has nothing
+  // left to put back (and a process sent to the background must not write
+  // over the shell's screen).
+  std::atomic<bool> away{false};
 };
 TerminalRestore g_restore;
 
-void RestoreTerminal() {
-  if (!g_restore.armed.exchange(false)) return;
+void PutTerminalBack() {
   [[maybe_unused]] ssize_t ignored = ::write(g_restore.output, g_restore.bytes, g_restore.length);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+}
+
+void RestoreTerminal() {
+  if (g_restore.armed.exchange(false) && !g_restore.away) PutTerminalBack();
+}
+
+void Wake() {
+  char byte = 1;
+  [[maybe_unused]] ssize_t ignored = ::write(g_wake[1], &byte, 1);  // a full pipe wakes already
 }
 
 void OnEnd(int) {
@@ -53,11 +76,77 @@ void OnEnd(int) {
   ::_exit(1);
 }
 
+void OnStop(int signal);
+
+void Handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  action.sa_mask = g_heldInHandlers;
+  ::sigaction(signal, &action, nullptr);
+}
+
+// Stops the process by the signal's default action, so that the shell
+// reports the stop as such; continued, the handler is ours again. Whether
+// it was stopped: the kernel does not stop a group that no shell controls.
+bool StopBy(int signal) {
+  const sig_atomic_t before = g_continues;
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  Handle(signal, OnStop, SA_RESTART);
+  return g_continues != before;
+}
+
+// Continued in the background of its shell, a terminal program waits,
+// stopped, until it is in the foreground again: the next touch of the
+// terminal would stop it anyway, and taking the screen up from the
+// background would draw over the shell's.
+void StopWhileInBackground() {
+  for (;;) {
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);
+    if (foreground <= 0 || foreground == ::getpgrp() || !StopBy(SIGTTOU)) return;
+  }
+}
+
+// The terminal put back, then the stop the signal asks for; continued in
+// the foreground, the screen is to be taken up again.
+void OnStop(int signal) {
+  if (::getpid() != g_owner) {
+    StopBy(signal);
+    return;
+  }
+  const int saved = errno;
+  if (g_restore.armed && !g_restore.away.exchange(true)) PutTerminalBack();
+  StopBy(signal);
+  StopWhileInBackground();
+  g_continued = 1;
+  Wake();
+  errno = saved;
+}
+
+// Also after a stop no handler saw (SIGSTOP): the screen may have been
+// drawn over meanwhile.
+void OnContinue(int) {
+  const int saved = errno;
+  g_continues = g_continues + 1;
+  if (::getpid() != g_owner) return;
+  StopWhileInBackground();
+  g_continued = 1;
+  Wake();
+  errno = saved;
+}
+
 void OnResize(int) {
   int saved = errno;
   g_resize = 1;
-  char byte = 1;
-  [[maybe_unused]] ssize_t ignored = ::write(g_wake[1], &byte, 1);  // a full pipe wakes already
+  Wake();
   errno = saved;
 }
 
@@ -65,16 +154,6 @@ void OnCrash(int signal) {
   RestoreTerminal();
   ::signal(signal, SIG_DFL);
   ::raise(signal);
-}
-
-void Handle(int signal, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  // One end at a time: a second ending signal waits for the first's end.
-  sigemptyset(&action.sa_mask);
-  for (int s : kEndSignals) sigaddset(&action.sa_mask, s);
-  ::sigaction(signal, &action, nullptr);
 }
 
 // A stack of its own for the crash handler, so that a stack overflow can
@@ -93,10 +172,17 @@ void UseAlternateStack() {
 
 }  // namespace
 
-void InstallEndAndResize() {
+void InstallHandlers() {
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
   g_owner = ::getpid();
+  sigemptyset(&g_heldInHandlers);
+  for (int s : kEndSignals) sigaddset(&g_heldInHandlers, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&g_heldInHandlers, s);
+  for (int s : kStopSignals) sigaddset(&g_heldInHandlers, s);
   for (int s : kEndSignals) Handle(s, OnEnd, 0);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEnd, 0);
+  for (int s : kStopSignals) Handle(s, OnStop, SA_RESTART);
+  Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);
 }
 
@@ -111,8 +197,16 @@ bool TakeResize() {
   return resized;
 }
 
+bool TakeContinued() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  g_restore.away = false;
+  return true;
+}
+
 void ArmTerminalRestore(std::string_view restoreBytes, const termios& modes) {
   g_restore.armed = false;
+  g_restore.away = false;
   g_restore.length = std::min(restoreBytes.size(), sizeof g_restore.bytes);
   std::memcpy(g_restore.bytes, restoreBytes.data(), g_restore.length);
   g_restore.modes = modes;

@@ -5,8 +5,10 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "device/core/quoted.h"
 #include "device/term/signals.h"
 
 namespace dev::term {
@@ -19,6 +21,15 @@ constexpr int kEscapeDelayMs = 25;
 
 constexpr char kSgrMouseOn[] = "\033[?1006h";
 constexpr char kSgrMouseOff[] = "\033[?1006l";
+
+// The largest screen Pelmora takes: beyond any display's (8K at 4-pixel
+// cells), well within ncurses's size type, and a bound on what its three
+// screens of cells take (about 170 MiB at the bound).
+constexpr int kMaxColumns = 2048;
+constexpr int kMaxRows = 1024;
+
+// (term.h takes the names "lines" and "columns" for its capabilities.)
+bool DrawableSize(int height, int width) { return height > 0 && height <= kMaxRows && width > 0 && width <= kMaxColumns; }
 
 constexpr mmask_t kMouseEvents = BUTTON1_PRESSED | BUTTON4_PRESSED | BUTTON5_PRESSED;
 
@@ -48,6 +59,13 @@ std::string RestoreBytes(bool mouseOn) {
   return bytes + Capability("rmcup");
 }
 
+// Sends bytes to the terminal now, between ncurses's own writes: putp
+// goes through standard output's buffer, not ncurses's.
+void Send(const std::string& bytes) {
+  putp(bytes.c_str());
+  std::fflush(stdout);
+}
+
 // The modified arrows that terminal descriptions name as extended keys.
 std::vector<ExtendedKey> FindExtendedKeys() {
   struct Named {
@@ -69,14 +87,14 @@ std::vector<ExtendedKey> FindExtendedKeys() {
 }  // namespace
 
 std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
-  signals::InstallEndAndResize();
+  signals::InstallHandlers();
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
     why = "standard input and output must be a terminal";
     return nullptr;
   }
   int error = 0;
   const char* type = std::getenv("TERM");
-  const std::string named = std::string("the terminal type \"") + (type ? type : "") + "\"";
+  const std::string named = "the terminal type " + core::Quoted(type ? type : "");
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     why = named + " is not known";
     return nullptr;
@@ -84,9 +102,19 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
   // A screen of windows needs a cursor that can be put anywhere (dumb,
   // hard-copy and line terminals have none).
   const bool addressable = !Capability("cup").empty();
+  // The size the screen would get, as ncurses found it (LINES and COLUMNS
+  // from the environment first).
+  const int height = LINES;
+  const int width = COLS;
   del_curterm(cur_term);
   if (!addressable) {
     why = named + " cannot move its cursor";
+    return nullptr;
+  }
+  if (!DrawableSize(height, width)) {
+    why = "the terminal's size, " + std::to_string(width) + " columns by " + std::to_string(height) +
+          " rows, is more than Pelmora draws on (at most " + std::to_string(kMaxColumns) + " by " +
+          std::to_string(kMaxRows) + ")";
     return nullptr;
   }
   std::unique_ptr<TerminalSession> session(new TerminalSession());
@@ -96,7 +124,7 @@ std::unique_ptr<TerminalSession> TerminalSession::Prepare(std::string& why) {
 
 TerminalSession::~TerminalSession() {
   if (screen_) {
-    if (askedForSgrMouse_) putp(kSgrMouseOff);
+    if (askedForSgrMouse_) Send(kSgrMouseOff);
     curs_set(1);
     endwin();
     signals::DisarmTerminalRestore();
@@ -138,23 +166,43 @@ bool TerminalSession::Open() {
     use_default_colors();  // around a centred screen, the terminal's own colours
     InitColourPairs(palette);
   }
-  bool mouseOn = mousemask(kMouseEvents, nullptr) != 0;
+  mouseOn_ = mousemask(kMouseEvents, nullptr) != 0;
   mouseinterval(0);
   // A description that names the SGR mouse form (kmous "\E[<", as
   // tmux-256color does) but not how to ask for it (XM): ncurses asked only
   // for the mouse, so the form is asked for here.
-  askedForSgrMouse_ = mouseOn && Capability("kmous") == "\033[<" && Capability("XM").empty();
-  if (askedForSgrMouse_) putp(kSgrMouseOn);
+  askedForSgrMouse_ = mouseOn_ && Capability("kmous") == "\033[<" && Capability("XM").empty();
+  if (askedForSgrMouse_) Send(kSgrMouseOn);
   extendedKeys_ = FindExtendedKeys();
-  signals::ArmTerminalRestore(RestoreBytes(mouseOn), saved_);
+  signals::ArmTerminalRestore(RestoreBytes(mouseOn_), saved_);
   painter_.emplace(palette);
+  return true;
+}
+
+bool TerminalSession::ComeBackIfContinued() {
+  if (!signals::TakeContinued()) return false;
+  if (!painter_) return true;
+  // What Open asked of the terminal, asked again; the main screen stays as
+  // the stop left it (ncurses's own way back, endwin and a refresh, would
+  // leave it again first and move the shell's cursor).
+  reset_prog_mode();  // the modes, and the keypad
+  Send(Capability("smcup"));
+  curs_set(1);  // ncurses sends only what changes: the cursor is hidden anew
+  curs_set(0);
+  if (mouseOn_) {
+    mousemask(0, nullptr);
+    mousemask(kMouseEvents, nullptr);
+  }
+  if (askedForSgrMouse_) Send(kSgrMouseOn);
+  Resize();  // drawn whole, at the size the terminal may have taken meanwhile
   return true;
 }
 
 void TerminalSession::Resize() {
   if (!Open()) return;
   winsize size{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+  // A size beyond the bound keeps the screen at the size it has.
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && DrawableSize(size.ws_row, size.ws_col))
     resize_term(size.ws_row, size.ws_col);
   painter_->RepaintAll();
 }

@@ -39,11 +39,17 @@ class TerminalSession {
   // Reads the terminal's new size after SIGWINCH and draws again.
   void Resize();
 
+  // After a stop, or a SIGCONT alone: takes the terminal up again (its
+  // modes, the screen, keypad and mouse) and draws it whole. Whether the
+  // process was continued.
+  bool ComeBackIfContinued();
+
  private:
   TerminalSession() = default;
   bool Open();
 
   bool tried_ = false;
+  bool mouseOn_ = false;
   bool askedForSgrMouse_ = false;
   ::screen* screen_ = nullptr;
   termios saved_{};

@@ -1,5 +1,6 @@
 // FindWindow and SetForegroundWindow: this process's top-level windows
-// first, then this user's other processes through the instance registry.
+// first, then this user's other processes through the instance registry
+// (where a look by class is also a claim of it).
 #include "device/core/instance_registry.h"
 #include "device/winsys/classes.h"
 #include "device/winsys/frame.h"
@@ -17,10 +18,13 @@ HWND FindWindow(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
     if (lpWindowName && w->text != lpWindowName) continue;
     return h;
   }
-  // Another process's window is known by its class alone.
+  // Another process's window is known by its class alone. Looking for it
+  // claims the class for this process where no other holds it: one step,
+  // so that of many starts at once exactly one finds no other.
   if (!lpClassName || lpWindowName) return nullptr;
-  int peer = dev::core::instances::FindPeer(lpClassName);
-  return peer ? PeerHandle(peer) : nullptr;
+  using dev::core::instances::ClassHolder;
+  const ClassHolder holder = dev::core::instances::ClaimClass(lpClassName);
+  return holder.kind == ClassHolder::Kind::kAnotherProcess ? PeerHandle(holder.peer) : nullptr;
 }
 
 BOOL SetForegroundWindow(HWND hWnd) {

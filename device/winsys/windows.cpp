@@ -80,7 +80,9 @@ HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, 
                           .createParam = reinterpret_cast<LPARAM>(lpParam)});
   if (handle && !(dwStyle & WS_CHILD) && !windowClass->system) {
     if (!Current().programWindow) Current().programWindow = handle;
-    dev::core::instances::Publish(windowClass->name);
+    // Its class is this process's from now on, unless another process
+    // holds it (a program that looked with FindWindow first claimed it then).
+    dev::core::instances::ClaimClass(windowClass->name);
   }
   return handle;
 }

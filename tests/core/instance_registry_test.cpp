@@ -1,8 +1,11 @@
 // The per-user instance registry across real processes: one holder however
-// many start at once, peers found and brought forward, a crashed or killed
-// holder never in the way, one instance per network namespace, other
-// users' sockets and requests ignored, and the directory kept private.
+// many start at once, whatever PID namespace each is in, peers found and
+// brought forward, a crashed or killed holder never in the way, a claimer
+// held while the holder ends still the only holder, one instance per
+// network namespace, other users' sockets and requests ignored, and the
+// directory kept private or refused with a word.
 #include "device/core/instance_registry.h"
+#include "device/core/instance_registry_hooks.h"
 #include "tests/temp_folder.h"
 
 #include <fcntl.h>
@@ -42,6 +45,19 @@ constexpr int kPatienceMs = 20000;
 bool Readable(int fd, int milliseconds) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, milliseconds) == 1;
+}
+
+// What a claim of the class found, as one number a child can report: 0
+// when this process holds the class now, -1 when nobody does (the registry
+// could not be used), else the holder's process id.
+int Claim(std::u16string_view className) {
+  const reg::ClassHolder holder = reg::ClaimClass(className);
+  switch (holder.kind) {
+    case reg::ClassHolder::Kind::kThisProcess: return 0;
+    case reg::ClassHolder::Kind::kNobody: return -1;
+    case reg::ClassHolder::Kind::kAnotherProcess: return holder.pid;
+  }
+  return -1;
 }
 
 // A child process that runs body; it reports one byte to the parent
@@ -127,10 +143,10 @@ class Child {
   int toChild_[2] = {-1, -1};
 };
 
-// Publishes, says 'p', then reports 'y' or 'n' for each wake-up of the
+// Claims the class, says 'p', then reports 'y' or 'n' for each wake-up of the
 // request descriptor: whether it was a forward request.
 void ServingInstance(Child& self) {
-  reg::Publish(u"PELMORA");
+  reg::ClaimClass(u"PELMORA");
   self.Tell('p');
   for (;;) {
     if (!Readable(reg::RequestDescriptor(), 5000)) return;
@@ -144,14 +160,6 @@ std::vector<std::string> NamesIn(const std::string& directory) {
   for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string SocketIn(const std::string& directory, pid_t pid) {
-  const std::string suffix = "." + std::to_string(pid);
-  for (const std::string& name : NamesIn(directory))
-    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-      return directory + "/" + name;
-  return "";
 }
 
 // This process's network namespace as the registry names it.
@@ -168,8 +176,8 @@ class InstanceRegistry : public ::testing::Test {
   // The names in the registry's directory, sorted.
   std::vector<std::string> Names() const { return NamesIn(directory_); }
 
-  // The socket a process listens on in the directory, or "".
-  std::string SocketOf(pid_t pid) const { return SocketIn(directory_, pid); }
+  // Where the holder of the class listens.
+  std::string Socket() const { return directory_ + "/PELMORA." + NetworkNamespacePart() + ".socket"; }
 
   const test::TempFolder base_{"registry"};
   const std::string directory_ = (base_ / "instances").string();
@@ -179,17 +187,21 @@ TEST_F(InstanceRegistry, FindsTheSameUsersPeerByClassAndBringsItForward) {
   Child peer(ServingInstance);
   ASSERT_EQ(peer.Hear(), 'p');
 
-  EXPECT_EQ(reg::FindPeer(u"OTHERCLASS"), 0);
-  EXPECT_EQ(reg::FindPeer(u"PELMORA"), peer.pid());
+  EXPECT_EQ(Claim(u"OTHERCLASS"), 0);
+  const reg::ClassHolder holder = reg::ClaimClass(u"PELMORA");
+  ASSERT_EQ(holder.kind, reg::ClassHolder::Kind::kAnotherProcess);
+  EXPECT_EQ(holder.pid, peer.pid());
   EXPECT_EQ(peer.Hear(), 'n') << "a look for live peers is not a forward request";
+  EXPECT_EQ(reg::LastForwardRequest(), reg::ForwardRequest::kNotMade);
 
-  EXPECT_TRUE(reg::BringForward(peer.pid()));
+  EXPECT_TRUE(reg::BringForward(holder.peer));
   EXPECT_EQ(peer.Hear(), 'y');
-  EXPECT_FALSE(reg::BringForward(peer.pid() + 100000));
+  EXPECT_EQ(reg::LastForwardRequest(), reg::ForwardRequest::kAnswered);
+  EXPECT_FALSE(reg::BringForward(holder.peer + 1)) << "a peer never met";
 }
 
-TEST_F(InstanceRegistry, NoPeerAndNoDescriptorBeforeAnythingIsPublished) {
-  EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
+TEST_F(InstanceRegistry, NoPeerAndNoDescriptorBeforeAnythingIsClaimed) {
+  EXPECT_EQ(Claim(u"PELMORA"), 0);
   Child fresh([](Child& self) { self.Tell(reg::RequestDescriptor() == -1 ? 'y' : 'n'); });
   EXPECT_EQ(fresh.Hear(), 'y');
 }
@@ -217,13 +229,13 @@ TEST_F(InstanceRegistry, HoweverAHolderEndsTheNextStartHoldsTheClass) {
         };
         ::sigaction(SIGTERM, &action, nullptr);
       }
-      self.TellNumber(reg::FindPeer(u"PELMORA"));
+      self.TellNumber(Claim(u"PELMORA"));
       self.Receive();
       if (c.end == End::kAbort) ::abort();
       if (c.end == End::kNormal) std::exit(0);
     });
     ASSERT_EQ(gone.HearNumber(), 0) << "the first start holds the class";
-    EXPECT_EQ(Names(), (std::vector<std::string>{prefix + std::to_string(gone.pid()), prefix + "lock"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{prefix + "lock", prefix + "socket"}));
     if (c.end == End::kSigkill) {
       ASSERT_EQ(::kill(gone.pid(), SIGKILL), 0);
     } else if (c.end == End::kSignalHandler) {
@@ -235,12 +247,13 @@ TEST_F(InstanceRegistry, HoweverAHolderEndsTheNextStartHoldsTheClass) {
     EXPECT_EQ(!Names().empty(), c.leavesFiles);
 
     Child next([](Child& self) {
-      self.TellNumber(reg::FindPeer(u"PELMORA"));
+      self.TellNumber(Claim(u"PELMORA"));
       self.Receive();
     });
     EXPECT_EQ(next.HearNumber(), 0) << "the next start holds the class";
-    EXPECT_EQ(Names(), (std::vector<std::string>{prefix + std::to_string(next.pid()), prefix + "lock"}))
+    EXPECT_EQ(Names(), (std::vector<std::string>{prefix + "lock", prefix + "socket"}))
         << "what the earlier holder left is gone";
+    EXPECT_EQ(Claim(u"PELMORA"), next.pid()) << "the socket is the new holder's";
   }
 }
 
@@ -273,7 +286,7 @@ TEST_F(InstanceRegistry, ManyStartsAtOnceLeaveOneHolder) {
         ::close(go[1]);
         self.Tell('r');
         Readable(go[0], kPatienceMs);  // all wake when the last write end closes
-        self.TellNumber(reg::FindPeer(u"PELMORA"));
+        self.TellNumber(Claim(u"PELMORA"));
         if (self.Receive() == 'e') std::exit(0);
       }));
     for (auto& start : starts) ASSERT_EQ(start->Hear(), 'r');
@@ -317,11 +330,110 @@ TEST_F(InstanceRegistry, ManyStartsAtOnceLeaveOneHolder) {
     if (!holder) {
       // All met the ending holder: the next start holds the class.
       holder = std::make_unique<Child>([](Child& self) {
-        self.TellNumber(reg::FindPeer(u"PELMORA"));
+        self.TellNumber(Claim(u"PELMORA"));
         if (self.Receive() == 'e') std::exit(0);
       });
       ASSERT_EQ(holder->HearNumber(), 0);
     }
+  }
+}
+
+// A claimer held just after it opened the holder's lock file, while the
+// holder ends and removes that file: let go, it must not take the removed
+// file's lock for the claim (the next start would lock a new file of that
+// name and hold the class beside it), but claim the file named so.
+TEST_F(InstanceRegistry, AClaimerHeldWhileTheHolderEndsLocksTheFileNamedSo) {
+  const std::string prefix = "PELMORA." + NetworkNamespacePart() + ".";
+  Child holder([](Child& self) {
+    self.TellNumber(Claim(u"PELMORA"));
+    if (self.Receive() == 'e') std::exit(0);
+  });
+  ASSERT_EQ(holder.HearNumber(), 0);
+  Child claimer([](Child& self) {
+    bool held = false;
+    reg::SetBeforeLock([&] {
+      if (held) return;
+      held = true;
+      self.Tell('o');  // the holder's lock file is open here
+      self.Receive();
+    });
+    self.TellNumber(Claim(u"PELMORA"));
+    self.Receive();
+  });
+  ASSERT_EQ(claimer.Hear(), 'o');
+  holder.Send('e');
+  holder.Wait();
+  ASSERT_TRUE(Names().empty()) << "the ending holder removed its files";
+  claimer.Send('g');
+  EXPECT_EQ(claimer.HearNumber(), 0) << "the claimer holds the class";
+  Child next([](Child& self) {
+    self.TellNumber(Claim(u"PELMORA"));
+    self.Receive();
+  });
+  EXPECT_EQ(next.HearNumber(), claimer.pid()) << "and is the one holder";
+  EXPECT_EQ(Names(), (std::vector<std::string>{prefix + "lock", prefix + "socket"}));
+}
+
+// Runs body in a PID namespace of its own, as process 1 there (as
+// `unshare -p -f` starts a program); reports the id it has outside first.
+std::unique_ptr<Child> InPidNamespaceOfItsOwn(const std::function<void(Child&)>& body) {
+  return std::make_unique<Child>([body](Child& self) {
+    if (::unshare(CLONE_NEWPID) != 0) {
+      self.TellNumber(-1);
+      return;
+    }
+    const pid_t first = ::fork();
+    if (first == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      body(self);
+      ::_exit(0);
+    }
+    self.TellNumber(first);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+  });
+}
+
+// The claim is keyed by user and network namespace alone: a start in
+// another PID namespace meets the holder (which it cannot see by id), and
+// a holder in one is met from outside, by the id it has here.
+TEST_F(InstanceRegistry, OneHolderAcrossPidNamespaces) {
+  ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
+  const auto kindOf = [](const reg::ClassHolder& h) { return static_cast<int>(h.kind); };
+  const int another = static_cast<int>(reg::ClassHolder::Kind::kAnotherProcess);
+  {
+    SCOPED_TRACE("the holder outside");
+    Child peer(ServingInstance);
+    ASSERT_EQ(peer.Hear(), 'p');
+    auto inside = InPidNamespaceOfItsOwn([kindOf](Child& self) {
+      const reg::ClassHolder holder = reg::ClaimClass(u"PELMORA");
+      self.TellNumber(::getpid());
+      self.TellNumber(kindOf(holder));
+      self.TellNumber(holder.pid);
+      self.Receive();
+      self.TellNumber(reg::BringForward(holder.peer));
+    });
+    ASSERT_GT(inside->HearNumber(), 0);
+    EXPECT_EQ(inside->HearNumber(), 1) << "process 1 of its namespace";
+    EXPECT_EQ(inside->HearNumber(), another);
+    EXPECT_EQ(inside->HearNumber(), 0) << "the holder is hidden from it";
+    EXPECT_EQ(peer.Hear(), 'n') << "a look";
+    inside->Send('f');
+    EXPECT_EQ(inside->HearNumber(), 1) << "brought forward all the same";
+    EXPECT_EQ(peer.Hear(), 'y');
+  }
+  {
+    SCOPED_TRACE("the holder inside");
+    auto inside = InPidNamespaceOfItsOwn([](Child& self) {
+      self.TellNumber(Claim(u"PELMORA"));
+      self.Receive();
+    });
+    const pid_t outsideId = inside->HearNumber();
+    ASSERT_GT(outsideId, 0);
+    ASSERT_EQ(inside->HearNumber(), 0);
+    const reg::ClassHolder holder = reg::ClaimClass(u"PELMORA");
+    EXPECT_EQ(kindOf(holder), another);
+    EXPECT_EQ(holder.pid, outsideId);
   }
 }
 
@@ -335,7 +447,7 @@ TEST_F(InstanceRegistry, OneHolderPerNetworkNamespace) {
         self.TellNumber(-1);
         return;
       }
-      self.TellNumber(reg::FindPeer(u"PELMORA"));
+      self.TellNumber(Claim(u"PELMORA"));
       self.Receive();
     });
   };
@@ -357,27 +469,31 @@ TEST_F(InstanceRegistry, OneHolderPerNetworkNamespace) {
   EXPECT_EQ(third->HearNumber(), 0);
 }
 
-TEST_F(InstanceRegistry, AForkedChildThatEndsLeavesItsParentPublished) {
+TEST_F(InstanceRegistry, AForkedChildThatEndsLeavesItsParentsClaim) {
   Child parent([](Child& self) {
-    reg::Publish(u"PELMORA");
+    reg::ClaimClass(u"PELMORA");
     Child grandchild([](Child&) { std::exit(0); });
     grandchild.Wait();
     self.Tell('p');
     self.Receive();
   });
   ASSERT_EQ(parent.Hear(), 'p');
-  EXPECT_EQ(reg::FindPeer(u"PELMORA"), parent.pid());
+  EXPECT_EQ(Claim(u"PELMORA"), parent.pid());
 }
 
 TEST_F(InstanceRegistry, APeerThatNeverAnswersIsNotBroughtForward) {
   Child stuck([](Child& self) {
-    reg::Publish(u"PELMORA");
+    reg::ClaimClass(u"PELMORA");
     self.Tell('p');
     self.Receive();
   });
   ASSERT_EQ(stuck.Hear(), 'p');
-  EXPECT_EQ(reg::FindPeer(u"PELMORA"), stuck.pid());
-  EXPECT_FALSE(reg::BringForward(stuck.pid()));
+  const reg::ClassHolder holder = reg::ClaimClass(u"PELMORA");
+  EXPECT_EQ(holder.pid, stuck.pid());
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(reg::BringForward(holder.peer));
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, reg::kAnswerBound) << "given the bound";
+  EXPECT_EQ(reg::LastForwardRequest(), reg::ForwardRequest::kUnanswered);
 }
 
 // A claim held by another user, in this user's directory (only a
@@ -391,8 +507,7 @@ TEST_F(InstanceRegistry, AnotherUsersClaimIsNoPeer) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::string path = prefix + std::to_string(::getpid());
-    std::strcpy(address.sun_path, path.c_str());
+    std::strcpy(address.sun_path, (prefix + "socket").c_str());
     int lock = ::open((prefix + "lock").c_str(), O_RDWR | O_CREAT, 0600);
     struct flock whole {};
     whole.l_type = F_WRLCK;
@@ -404,9 +519,8 @@ TEST_F(InstanceRegistry, AnotherUsersClaimIsNoPeer) {
     self.Receive();
   });
   ASSERT_EQ(foreign.Hear(), 'p');
-  EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
-  EXPECT_FALSE(reg::BringForward(foreign.pid()));
-  EXPECT_TRUE(fs::exists(prefix + std::to_string(foreign.pid())));
+  EXPECT_EQ(Claim(u"PELMORA"), -1) << "neither held here nor by a peer";
+  EXPECT_TRUE(fs::exists(prefix + "socket"));
   EXPECT_TRUE(fs::exists(prefix + "lock"));
 }
 
@@ -416,7 +530,7 @@ TEST_F(InstanceRegistry, AnotherUsersRequestIsRefused) {
   ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
   Child peer(ServingInstance);
   ASSERT_EQ(peer.Hear(), 'p');
-  std::string path = SocketOf(peer.pid());
+  const std::string path = Socket();
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
 
   Child foreign([&](Child& self) {
@@ -474,12 +588,12 @@ TEST_F(InstanceRegistry, KeepsItsDirectoryPrivateOrRefusesIt) {
     fs::remove_all(base_ / "elsewhere");
     c.prepare(directory_);
     Child instance([](Child& self) {
-      reg::Publish(u"PELMORA");
+      reg::ClaimClass(u"PELMORA");
       self.Tell('p');
       self.Receive();
     });
     ASSERT_EQ(instance.Hear(), 'p');
-    EXPECT_EQ(reg::FindPeer(u"PELMORA") == instance.pid(), c.usable);
+    EXPECT_EQ(Claim(u"PELMORA"), c.usable ? instance.pid() : -1);
     if (c.usable) {
       struct stat st {};
       ASSERT_EQ(::lstat(directory_.c_str(), &st), 0);
@@ -518,14 +632,24 @@ class PrivateTmp {
 };
 
 // The user's run-time directory holds the registry when it can; else every
-// instance meets in /tmp/pelmora-<uid>, under the same checks.
+// instance meets in /tmp/pelmora-<uid>, under the same checks. A folder
+// refused is told: where the registry is looked for instead, or, when
+// /tmp/pelmora-<uid> is refused too, why there is none (and then nothing
+// is claimed, so that a start can refuse to run).
 TEST_F(InstanceRegistry, FallsBackToTmpWhereTheRunTimeDirectoryIsUnusable) {
   ASSERT_EQ(::geteuid(), 0u) << "the terminal tests run as root, like CI";
   const std::string fallback = "/tmp/pelmora-" + std::to_string(::geteuid());
+  const std::string instead = ": looking for a running Pelmora in '" + fallback + "' instead";
+  const std::string none = ": Pelmora cannot tell whether it runs already (set XDG_RUNTIME_DIR to a folder of your own)";
+  const auto theirs = [](const char* path) {
+    fs::create_directories(path);
+    EXPECT_EQ(::chown(path, kOtherUser, kOtherUser), 0);
+  };
   struct Case {
     const char* name;
     std::function<std::optional<std::string>()> runTimeDirectory;  // nothing: unset
-    std::string registry;
+    std::optional<std::string> registry;                           // nothing: none
+    std::vector<std::string> notices;
   };
   const Case cases[] = {
       {"usable",
@@ -533,36 +657,63 @@ TEST_F(InstanceRegistry, FallsBackToTmpWhereTheRunTimeDirectoryIsUnusable) {
          fs::create_directory("/tmp/run");
          return "/tmp/run";
        },
-       "/tmp/run/pelmora"},
-      {"unset", [] { return std::nullopt; }, fallback},
-      {"missing", [] { return "/tmp/gone"; }, fallback},
+       "/tmp/run/pelmora",
+       {}},
+      {"unset", [] { return std::nullopt; }, fallback, {}},
+      {"missing", [] { return "/tmp/gone"; }, fallback, {"XDG_RUNTIME_DIR '/tmp/gone' does not exist" + instead}},
       {"relative",
        [] {
          fs::create_directory("run");
          return "run";
        },
-       fallback},
+       fallback,
+       {"XDG_RUNTIME_DIR 'run' is not an absolute path" + instead}},
       {"not a directory",
        [] {
          std::FILE* f = std::fopen("/tmp/file", "w");
          if (f) std::fclose(f);
          return "/tmp/file";
        },
-       fallback},
+       fallback,
+       {"XDG_RUNTIME_DIR '/tmp/file' is not a folder" + instead}},
       {"another user's",
-       [] {
-         fs::create_directory("/tmp/theirs");
-         EXPECT_EQ(::chown("/tmp/theirs", kOtherUser, kOtherUser), 0);
+       [&] {
+         theirs("/tmp/theirs");
          return "/tmp/theirs";
        },
-       fallback},
+       fallback,
+       {"XDG_RUNTIME_DIR '/tmp/theirs' belongs to another user" + instead}},
       {"its pelmora directory another user's",
-       [] {
-         fs::create_directories("/tmp/run/pelmora");
-         EXPECT_EQ(::chown("/tmp/run/pelmora", kOtherUser, kOtherUser), 0);
+       [&] {
+         theirs("/tmp/run/pelmora");
          return "/tmp/run";
        },
-       fallback},
+       fallback,
+       {"'/tmp/run/pelmora' belongs to another user" + instead}},
+      {"unset, and the fallback another user's",
+       [&]() -> std::optional<std::string> {
+         theirs(fallback.c_str());
+         return std::nullopt;
+       },
+       std::nullopt,
+       {"'" + fallback + "' belongs to another user" + none}},
+      {"unset, and the fallback a link",
+       [&]() -> std::optional<std::string> {
+         fs::create_directory("/tmp/elsewhere");
+         fs::create_directory_symlink("/tmp/elsewhere", fallback);
+         return std::nullopt;
+       },
+       std::nullopt,
+       {"'" + fallback + "' is a link" + none}},
+      {"another user's, and so is the fallback",
+       [&] {
+         theirs("/tmp/theirs");
+         theirs(fallback.c_str());
+         return "/tmp/theirs";
+       },
+       std::nullopt,
+       {"XDG_RUNTIME_DIR '/tmp/theirs' belongs to another user" + instead,
+        "'" + fallback + "' belongs to another user" + none}},
   };
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::optional<std::string> original = saved ? std::optional<std::string>(saved) : std::nullopt;
@@ -578,14 +729,18 @@ TEST_F(InstanceRegistry, FallsBackToTmpWhereTheRunTimeDirectoryIsUnusable) {
         ::setenv("XDG_RUNTIME_DIR", value->c_str(), 1);
       else
         ::unsetenv("XDG_RUNTIME_DIR");
+      const reg::Folder folder = reg::FindFolder();
+      EXPECT_EQ(folder.path, c.registry);
+      EXPECT_EQ(folder.notices, c.notices);
       Child instance([](Child& self) {
-        reg::Publish(u"PELMORA");
-        self.Tell('p');
+        self.TellNumber(Claim(u"PELMORA"));
         self.Receive();
       });
-      ASSERT_EQ(instance.Hear(), 'p');
-      EXPECT_EQ(reg::FindPeer(u"PELMORA"), instance.pid()) << "a second start finds the first";
-      EXPECT_NE(SocketIn(c.registry, instance.pid()), "");
+      EXPECT_EQ(instance.HearNumber(), c.registry ? 0 : -1);
+      EXPECT_EQ(Claim(u"PELMORA"), c.registry ? instance.pid() : -1) << "a second start finds the first";
+      if (c.registry) {
+        EXPECT_TRUE(fs::exists(*c.registry + "/PELMORA." + NetworkNamespacePart() + ".socket"));
+      }
     }
   }
   if (original)
@@ -597,14 +752,14 @@ TEST_F(InstanceRegistry, FallsBackToTmpWhereTheRunTimeDirectoryIsUnusable) {
 TEST_F(InstanceRegistry, AClassNameCannotReachOutsideTheDirectory) {
   for (std::u16string_view name : {u"../escape", u"a/b", u"\u00e9t\u00e9 ."}) {
     Child instance([&](Child& self) {
-      reg::Publish(name);
+      reg::ClaimClass(name);
       self.Tell('p');
       self.Receive();
     });
     ASSERT_EQ(instance.Hear(), 'p');
-    EXPECT_EQ(reg::FindPeer(name), instance.pid());
+    EXPECT_EQ(Claim(name), instance.pid());
     EXPECT_FALSE(fs::exists(base_ / ("escape." + std::to_string(instance.pid()))));
-    EXPECT_EQ(reg::FindPeer(u"PELMORA"), 0);
+    EXPECT_EQ(Claim(u"PELMORA"), 0);
   }
   EXPECT_EQ(fs::directory_iterator(base_.path())->path(), fs::path(directory_));
 }

@@ -116,4 +116,73 @@ TEST(AdapterJson, NamesThatAreNotUtf8OrHoldControlBytesStayValidJson) {
   EXPECT_EQ(startup::AdaptersJson({}), "[]\n");
 }
 
+// Characters JSON lets stand as themselves but a terminal or a reader
+// would take for something else: escaped, and read back as they were;
+// other text outside ASCII stays as it is.
+TEST(AdapterJson, ControlAndBidirectionalCharactersAreEscaped) {
+  struct Case {
+    const char* character;
+    const char* escape;
+  };
+  const Case cases[] = {
+      {"\x7f", "\\u007f"},         {"\xc2\x80", "\\u0080"},     {"\xc2\x85", "\\u0085"},
+      {"\xc2\x9b", "\\u009b"},     {"\xc2\x9f", "\\u009f"},     {"\xd8\x9c", "\\u061c"},
+      {"\xe2\x80\x8e", "\\u200e"}, {"\xe2\x80\x8f", "\\u200f"}, {"\xe2\x80\xa8", "\\u2028"},
+      {"\xe2\x80\xa9", "\\u2029"}, {"\xe2\x80\xaa", "\\u202a"}, {"\xe2\x80\xae", "\\u202e"},
+      {"\xe2\x81\xa6", "\\u2066"}, {"\xe2\x81\xa9", "\\u2069"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escape);
+    Adapter a = Ethernet();
+    a.link.name = std::string("ab") + c.character + "cd";
+    a.description = std::string("Oribel ") + c.character + " NIC";
+    const std::string text = startup::AdaptersJson({a});
+    EXPECT_EQ(text.find(c.character), std::string::npos) << "never as itself";
+    EXPECT_NE(text.find(std::string("\"ab") + c.escape + "cd\""), std::string::npos) << text;
+    const Json j = Json::parse(text)[0];
+    EXPECT_EQ(j["name"], a.link.name);
+    EXPECT_EQ(j["description"], a.description);
+    EXPECT_FALSE(j.contains("name_hex"));
+  }
+  // Beside them, what only looks like them stays as it is.
+  for (const char* kept : {"caf\xc3\xa9", "\xc2\xa0", "\xe2\x80\x8d", "\xe2\x81\xa5", "\xf0\x9f\x98\x80"}) {
+    Adapter a = Ethernet();
+    a.link.name = kept;
+    EXPECT_NE(startup::AdaptersJson({a}).find(std::string("\"") + kept + "\""), std::string::npos) << kept;
+  }
+}
+
+// A name that is not UTF-8 reads with U+FFFD and comes whole beside it, as
+// hexadecimal bytes: names that read alike stay apart, and a name that
+// holds U+FFFD itself needs no such field.
+TEST(AdapterJson, ANameThatIsNotUtf8ComesWholeBesideItsReading) {
+  struct Case {
+    std::string name;
+    const char* hex;  // nullptr: no such field
+  };
+  const Case cases[] = {
+      {"h2\xff\xfe", "6832fffe"},
+      {"h2\xc0\xaf", "6832c0af"},  // an overlong '/'
+      {"h2\xed\xa0\x80", "6832eda080"},  // a surrogate
+      {"h2\xe2\x80", "6832e280"},  // cut short
+      {"h2\xef\xbf\xbd\xef\xbf\xbd", nullptr},
+  };
+  std::vector<Adapter> adapters;
+  for (const Case& c : cases) {
+    adapters.push_back(Ethernet());
+    adapters.back().link.name = c.name;
+  }
+  const Json j = Parse(adapters);
+  ASSERT_EQ(j.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].hex ? cases[i].hex : "U+FFFD itself");
+    EXPECT_EQ(j[i]["name"].get<std::string>().substr(0, 5), "h2\xef\xbf\xbd");
+    if (cases[i].hex)
+      EXPECT_EQ(j[i]["name_hex"], cases[i].hex);
+    else
+      EXPECT_FALSE(j[i].contains("name_hex"));
+  }
+  EXPECT_FALSE(Parse({Ethernet()})[0].contains("name_hex"));
+}
+
 }  // namespace

@@ -26,6 +26,7 @@ TEST(Options, EachOptionIsTakenWithItsAdapter) {
   const Accepted cases[] = {
       {{}, Mode::kScreen, ""},
       {{"--help"}, Mode::kHelp, ""},
+      {{"-h"}, Mode::kHelp, ""},
       {{"--version"}, Mode::kVersion, ""},
       {{"--print"}, Mode::kPrint, ""},
       {{"--print", "eth0"}, Mode::kPrint, "eth0"},
@@ -54,7 +55,8 @@ struct Refused {
 TEST(Options, WrongArgumentsAreToldByName) {
   const Refused cases[] = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-help"}, "unknown option '-help'"},
       {{"--print-all"}, "unknown option '--print-all'"},
       {{"--Help"}, "unknown option '--Help'"},
       {{"eth0"}, "unexpected argument 'eth0'"},
@@ -70,6 +72,8 @@ TEST(Options, WrongArgumentsAreToldByName) {
       {{"--print", "--report"}, "only one option at a time: '--print' and '--report'"},
       {{"--json", "--print"}, "only one option at a time: '--json' and '--print'"},
       {{"--version", "--help"}, "only one option at a time: '--version' and '--help'"},
+      {{"-h", "--json"}, "only one option at a time: '-h' and '--json'"},
+      {{"--print", "-h"}, "only one option at a time: '--print' and '-h'"},
       {{"--print="}, "--print names no adapter"},
       {{"--print", ""}, "--print names no adapter"},
       {{"--report=x"}, "unknown option '--report=x'"},
@@ -87,7 +91,7 @@ TEST(Options, WrongArgumentsAreToldByName) {
 
 TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
   const std::string help = startup::HelpText();
-  for (const char* option : {"--print [IFACE]", "--report", "--json", "--metrics", "--help", "--version"})
+  for (const char* option : {"--print [IFACE]", "--report", "--json", "--metrics", "-h, --help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(startup::VersionText().substr(0, 14), "pelmora 1.0.0\n");
 }

@@ -3,7 +3,9 @@
 // a renewed lease, or at start-up. Each ends it as a normal end (exit code
 // 1) within a bound, with the terminal's modes as they were and its
 // screen, cursor and keypad restored, the registry's socket removed, and
-// the child command's whole process group ended.
+// the child command's whole process group ended. So does every other
+// signal whose default is to end the process (SIGQUIT, SIGPIPE, SIGUSR1,
+// the real-time signals, ...).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -95,6 +97,52 @@ const Wait kWaits[] = {
 
 class EndingSignals : public ::testing::Test {
  protected:
+  // Sends the signal to a Pelmora in the wait and checks that it ended as
+  // a normal end within the bound, with everything undone; how long it took.
+  std::chrono::microseconds EndIn(int signal, const Wait& wait) {
+    const fs::path file = runtime_ / "blocks-here";
+    fs::remove(file);
+    if (wait.options.size() > 1 && wait.options[0].find("reads") != std::string::npos) {
+      EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    }
+    std::vector<std::string> options = wait.options;
+    for (std::string& o : options)
+      if (o == "PATH") o = file;
+
+    PtyPelmora pelmora(PELMORA_ON_SIM, runtime_.string(), options);
+    if (!wait.keys.empty()) {
+      EXPECT_TRUE(pelmora.WaitForText("Stats...")) << pelmora.output();
+      pelmora.Type(wait.keys);
+    }
+    if (!wait.arrived(pelmora, file)) {
+      ADD_FAILURE() << "never arrived: " << pelmora.output();
+      return {};
+    }
+    // A writer that stays, so that a FIFO read blocks in read(2), not open(2).
+    const int writer = fs::is_fifo(file) ? ::open(file.c_str(), O_WRONLY | O_NONBLOCK) : -1;
+    pelmora.ForgetOutput();
+
+    const auto sent = std::chrono::steady_clock::now();
+    EXPECT_EQ(::kill(pelmora.pid(), signal), 0);
+    const std::optional<int> status = pelmora.WaitForEnd(kEndBound);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent);
+    if (writer >= 0) ::close(writer);
+    if (!status) {
+      ADD_FAILURE() << "still running " << kEndBound.count() << " s after the signal";
+      return took;
+    }
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
+    EXPECT_TRUE(SameModes(pelmora.Modes(), pelmora.ModesBeforeStart())) << "the terminal's modes as they were";
+    EXPECT_NE(pelmora.output().find(kMainScreen), std::string::npos) << "back to the main screen";
+    EXPECT_NE(pelmora.output().find(kCursorShown), std::string::npos) << "the cursor shown";
+    EXPECT_TRUE(fs::is_empty(runtime_ / "pelmora")) << "the registry's socket and claim removed";
+    if (wait.startsChild) {
+      const pid_t group = std::stoi(Contents(file));
+      EXPECT_TRUE(test_support::GroupEnds(group)) << "the child command's group ended";
+    }
+    return took;
+  }
+
   const test::TempFolder runtime_{"ending"};
 };
 
@@ -103,44 +151,25 @@ TEST_F(EndingSignals, EndEveryWaitAsANormalEndWithinTheBound) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (const Wait& wait : kWaits) {
       SCOPED_TRACE(std::string(strsignal(signal)) + " " + wait.name);
-      const fs::path file = runtime_ / "blocks-here";
-      fs::remove(file);
-      if (wait.options.size() > 1 && wait.options[0].find("reads") != std::string::npos) {
-        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
-      }
-      std::vector<std::string> options = wait.options;
-      for (std::string& o : options)
-        if (o == "PATH") o = file;
-
-      PtyPelmora pelmora(PELMORA_ON_SIM, runtime_.string(), options);
-      if (!wait.keys.empty()) {
-        ASSERT_TRUE(pelmora.WaitForText("Stats...")) << pelmora.output();
-        pelmora.Type(wait.keys);
-      }
-      ASSERT_TRUE(wait.arrived(pelmora, file)) << pelmora.output();
-      // A writer that stays, so that a FIFO read blocks in read(2), not open(2).
-      const int writer = fs::is_fifo(file) ? ::open(file.c_str(), O_WRONLY | O_NONBLOCK) : -1;
-      pelmora.ForgetOutput();
-
-      const auto sent = std::chrono::steady_clock::now();
-      ASSERT_EQ(::kill(pelmora.pid(), signal), 0);
-      const std::optional<int> status = pelmora.WaitForEnd(kEndBound);
-      const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent);
-      if (writer >= 0) ::close(writer);
-      ASSERT_TRUE(status) << "still running " << kEndBound.count() << " s after the signal";
-      slowest = std::max(slowest, took);
-      EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "status " << *status;
-      EXPECT_TRUE(SameModes(pelmora.Modes(), pelmora.ModesBeforeStart())) << "the terminal's modes as they were";
-      EXPECT_NE(pelmora.output().find(kMainScreen), std::string::npos) << "back to the main screen";
-      EXPECT_NE(pelmora.output().find(kCursorShown), std::string::npos) << "the cursor shown";
-      EXPECT_TRUE(fs::is_empty(runtime_ / "pelmora")) << "the registry's socket and claim removed";
-      if (wait.startsChild) {
-        const pid_t group = std::stoi(Contents(file));
-        EXPECT_TRUE(test_support::GroupEnds(group)) << "the child command's group ended";
-      }
+      slowest = std::max(slowest, EndIn(signal, wait));
     }
   }
   std::cout << "slowest end after an ending signal: " << slowest.count() << " us\n";
+}
+
+// Every other signal whose default is to end the process ends Pelmora as
+// the three do, in the wait that has the most to undo: a child command's
+// group, the screen, the claim.
+TEST_F(EndingSignals, EveryOtherSignalThatWouldEndItEndsItTheSameWay) {
+  std::vector<int> signals = {SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,   SIGXFSZ,
+                              SIGVTALRM, SIGPROF, SIGSYS,  SIGPWR,  SIGIO,   SIGSTKFLT};
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) signals.push_back(s);
+  const Wait& withChild = kWaits[2];
+  ASSERT_TRUE(withChild.startsChild);
+  for (int signal : signals) {
+    SCOPED_TRACE("signal " + std::to_string(signal) + " (" + strsignal(signal) + ")");
+    EndIn(signal, withChild);
+  }
 }
 
 }  // namespace

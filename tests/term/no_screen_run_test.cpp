@@ -53,27 +53,56 @@ std::string Trimmed(std::string text) {
   return first == std::string::npos ? "" : text.substr(first);
 }
 
+// Where a run's standard output goes.
+enum class Output {
+  kPipe,        // to the test
+  kFile,        // to the file named
+  kClosed,      // nowhere: the descriptor is closed
+  kReaderGone,  // to a pipe nobody reads any more
+};
+
+struct Streams {
+  Output output = Output::kPipe;
+  const char* file = nullptr;
+  bool errorClosed = false;
+  std::vector<std::string> binary = {PELMORA_ON_SIM};  // and what it runs under
+};
+
+// The real binary in a network namespace of its own: its own loopback only.
+const std::vector<std::string> kLiveAlone = {"unshare", "--net", PELMORA_BINARY};
+
 class NoScreen : public ::testing::Test {
  protected:
   // Returns once every program it ran has ended, before the folder goes.
   void TearDown() override { tmux_.reset(); }
 
   // The binary with standard input from /dev/null, standard output to a
-  // pipe (or the file given), standard error to a file; no TERM at all.
-  Outcome Run(std::vector<std::string> arguments, const char* outputFile = nullptr) {
-    std::vector<std::string> argv = {"env", "-u", "TERM", "XDG_RUNTIME_DIR=" + runtime_.string(), PELMORA_ON_SIM};
+  // pipe (or as the streams say), standard error to a file; no TERM at all.
+  Outcome Run(std::vector<std::string> arguments, const Streams& streams = {}) {
+    std::vector<std::string> argv = {"env", "-u", "TERM", "XDG_RUNTIME_DIR=" + runtime_.string()};
+    argv.insert(argv.end(), streams.binary.begin(), streams.binary.end());
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const std::string errFile = (runtime_ / "stderr").string();
+    std::ofstream(errFile).flush();
     int out[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    if (streams.output == Output::kReaderGone) {
+      ::close(out[0]);
+      out[0] = -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (outputFile)
-      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile, O_WRONLY, 0);
+    if (streams.output == Output::kFile)
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, streams.file, O_WRONLY, 0);
+    else if (streams.output == Output::kClosed)
+      posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     else
       posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (streams.errorClosed)
+      posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_TRUNC, 0);
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
@@ -83,12 +112,14 @@ class NoScreen : public ::testing::Test {
     ::close(out[1]);
     Outcome o;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) o.out.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
+    if (out[0] >= 0) {
+      for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) o.out.append(buffer, static_cast<size_t>(n));
+      ::close(out[0]);
+    }
     EXPECT_EQ(spawned, 0);
     int status = 0;
     ::waitpid(child, &status, 0);
-    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    o.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     o.err = Contents(errFile);
     return o;
   }
@@ -206,18 +237,62 @@ TEST_F(NoScreen, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: pelmora [OPTION]\n", 0), 0u) << help.out;
+  const Outcome shortHelp = Run({"-h"});
+  EXPECT_EQ(shortHelp.status, 0);
+  EXPECT_EQ(shortHelp.out, help.out) << "-h is --help";
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(Lines(version.out).at(0), "pelmora 1.0.0");
 }
 
+struct Unwritable {
+  const char* name;
+  std::vector<std::string> arguments;
+  Streams streams;
+  std::string err;
+};
+
+// Output that cannot be written fails the run, whatever stands in its way:
+// a full device, a reader gone, a closed standard output (where the live
+// binary's first socket would take its number and swallow the output). The
+// line is said where standard error takes it.
 TEST_F(NoScreen, OutputThatCannotBeWrittenIsAFailure) {
-  for (const char* option : {"--print", "--report", "--help"}) {
-    SCOPED_TRACE(option);
-    const Outcome o = Run({option}, "/dev/full");
+  const std::string full = "pelmora: cannot write the output: No space left on device\n";
+  const std::string gone = "pelmora: cannot write the output: Broken pipe\n";
+  const std::string closed = "pelmora: cannot write the output: standard output is closed\n";
+  const Unwritable cases[] = {
+      {"--print to a full device", {"--print"}, {Output::kFile, "/dev/full"}, full},
+      {"--report to a full device", {"--report"}, {Output::kFile, "/dev/full"}, full},
+      {"--help to a full device", {"--help"}, {Output::kFile, "/dev/full"}, full},
+      {"--print to a reader gone", {"--print"}, {Output::kReaderGone}, gone},
+      {"--version to a reader gone", {"--version"}, {Output::kReaderGone}, gone},
+      {"--print closed", {"--print"}, {Output::kClosed}, closed},
+      {"--report closed", {"--report"}, {Output::kClosed}, closed},
+      {"--help closed", {"--help"}, {Output::kClosed}, closed},
+      {"--version closed", {"--version"}, {Output::kClosed}, closed},
+      {"live --json closed", {"--json"}, {Output::kClosed, nullptr, false, kLiveAlone}, closed},
+      {"live --print closed", {"--print"}, {Output::kClosed, nullptr, false, kLiveAlone}, closed},
+      {"live --json closed, standard error too", {"--json"}, {Output::kClosed, nullptr, true, kLiveAlone}, ""},
+      {"--print to a reader gone, standard error closed", {"--print"}, {Output::kReaderGone, nullptr, true}, ""},
+  };
+  for (const Unwritable& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run(c.arguments, c.streams);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "pelmora: cannot write the output: No space left on device\n");
+    EXPECT_EQ(o.err, c.err);
   }
+}
+
+// A screen run with standard error closed: descriptor 2 stands on
+// /dev/null, not on the first pipe or socket the run opened.
+TEST_F(NoScreen, AClosedStandardErrorIsTakenByNothingElse) {
+  if (!tmux_) tmux_ = std::make_unique<Tmux>();
+  const std::string pane = tmux_->Start(
+      {"env", "XDG_RUNTIME_DIR=" + runtime_.string(), "sh", "-c", "exec \"$0\" 2>&-", PELMORA_ON_SIM}, 80, 24);
+  ASSERT_TRUE(tmux_->WaitForText(pane, "Stats...")) << tmux_->ScreenText(pane);
+  const std::string fds = "/proc/" + tmux_->Format(pane, "#{pane_pid}") + "/fd/";
+  EXPECT_EQ(fs::read_symlink(fds + "2"), "/dev/null");
+  EXPECT_EQ(fs::read_symlink(fds + "1"), tmux_->Format(pane, "#{pane_tty}"));
 }
 
 // The modes open no screen, so they neither claim the single instance nor
@@ -234,14 +309,14 @@ TEST_F(NoScreen, ARunningPelmoraIsLeftAlone) {
     std::sort(entries.begin(), entries.end());
     return entries;
   };
-  const std::vector<std::string> published = registry();
-  ASSERT_FALSE(published.empty()) << "the screen run is published";
+  const std::vector<std::string> claimed = registry();
+  ASSERT_FALSE(claimed.empty()) << "the screen run holds the claim";
   for (const char* option : {"--print", "--report", "--help"}) {
     const Outcome o = Run({option});
     EXPECT_EQ(o.status, 0) << option << ": " << o.err;
     EXPECT_FALSE(o.out.empty()) << option;
   }
-  EXPECT_EQ(registry(), published) << "nothing published or claimed";
+  EXPECT_EQ(registry(), claimed) << "nothing claimed";
   EXPECT_EQ(tmux_->Format(other, "#{window_active}"), "1") << "the running one was not brought forward";
   EXPECT_EQ(tmux_->ScreenText(first), before);
 }

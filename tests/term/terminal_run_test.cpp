@@ -449,7 +449,7 @@ TEST_P(TerminalRun, SigtermWithTheStatisticsOpenEndsItAndTheTerminalWorksAgain) 
   EXPECT_EQ(Contents(runtime_ + "/before"), Contents(runtime_ + "/after")) << "terminal modes";
   tmux.Bytes(pane, "echo typed-back");
   EXPECT_TRUE(tmux.WaitForText(pane, "ready> echo typed-back")) << "echo is on\n" << tmux.ScreenText(pane);
-  EXPECT_TRUE(fs::is_empty(runtime_ + "/pelmora")) << "a normal end unpublishes";
+  EXPECT_TRUE(fs::is_empty(runtime_ + "/pelmora")) << "a normal end drops the claim";
 }
 
 TEST_P(TerminalRun, EnterF4AndAltDownOpenTheAdapterListAndEnterPicksWithoutEnding) {

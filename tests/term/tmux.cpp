@@ -61,7 +61,7 @@ Tmux::~Tmux() {
   std::string socketPath = Command({"display-message", "-p", "#{socket_path}"}).output;
   Command({"kill-server"});
   // Its end hangs up every pane; what ran there still cleans up after
-  // itself (Pelmora unpublishes), and must be done before anyone removes
+  // itself (Pelmora drops its claim), and must be done before anyone removes
   // the files it uses. The server and, once orphaned, the pane programs
   // are this process's children.
   for (const std::string& stuck : WaitForAllChildren(std::chrono::seconds(30)))

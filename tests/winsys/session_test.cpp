@@ -54,7 +54,7 @@ TEST_F(WinsysTest, TheInstanceRegistryLivesInAPrivateDirectoryOfTheSession) {
   struct stat st {};
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
-  CreateMainWindow();  // a top-level window is published
+  CreateMainWindow();  // a top-level window claims its class
   EXPECT_FALSE(std::filesystem::is_empty(dir));
 }
 

@@ -168,7 +168,7 @@ TEST_F(WinsysTest, FindWindowSeesAnotherProcessAndBringsItForward) {
   pid_t peer = fork();
   ASSERT_GE(peer, 0);
   if (peer == 0) {
-    dev::core::instances::Publish(u"PEERCLASS");
+    dev::core::instances::ClaimClass(u"PEERCLASS");
     (void)!write(ready[1], "r", 1);
     // As a running instance's input loop: a look-up only knocks, a request
     // to come forward says so.

@@ -1,0 +1,31 @@
+// Where the per-user registry of running instances is kept: a folder only
+// this user can change, the one every instance of the user finds.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dev::core::instances {
+
+struct Folder {
+  // Nothing when no folder can hold the registry safely: then nothing can
+  // tell whether Pelmora runs already.
+  std::optional<std::string> path;
+  // For the user, a line each: a folder refused and where the registry is
+  // looked for instead, or why there is none. Empty when nothing was
+  // refused.
+  std::vector<std::string> notices;
+};
+
+// $XDG_RUNTIME_DIR/pelmora when XDG_RUNTIME_DIR is an absolute path to a
+// folder of this user; else (unset, or refused) /tmp/pelmora-<uid>. The
+// folder is made where it is missing, and made private (mode 0700); one
+// that another user owns, a link or anything but a folder is refused,
+// since whoever owns it decides what a claim in it means.
+Folder FindUsersFolder();
+
+// The folder at path, made private as above; the reason when it cannot be.
+std::optional<std::string> MakePrivateFolder(const std::string& path);
+
+}  // namespace dev::core::instances
