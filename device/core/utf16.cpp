@@ -41,15 +41,6 @@ std::string ToUtf8(std::u16string_view text) {
   return out;
 }
 
-namespace {
-
-// The character of a well-formed sequence at text[at], and its length; 0
-// bytes when the sequence there is not well-formed.
-struct Utf8Character {
-  char32_t value;
-  std::size_t bytes;
-};
-
 Utf8Character Utf8At(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
   if (lead < 0x80) return {lead, 1};
@@ -65,8 +56,6 @@ Utf8Character Utf8At(std::string_view text, std::size_t at) {
   if (value < kShortest[length] || value > 0x10FFFF || IsSurrogate(value)) return {0, 0};
   return {value, length};
 }
-
-}  // namespace
 
 std::u16string FromUtf8(std::string_view text) {
   std::u16string out;

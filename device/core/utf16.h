@@ -36,6 +36,15 @@ void AppendUtf8(std::string& out, char32_t c);
 // Surrogate pairs become one character; a lone surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
+// The character of the well-formed UTF-8 sequence at text[at] and its
+// length in bytes; 0 bytes when the sequence there is not well-formed (an
+// overlong form, a surrogate, a value past Unicode, a cut sequence).
+struct Utf8Character {
+  char32_t value;
+  std::size_t bytes;
+};
+Utf8Character Utf8At(std::string_view text, std::size_t at);
+
 // UTF-8 as 16-bit text; each byte that does not belong to a well-formed
 // character (an overlong form, a surrogate, a value past Unicode, a cut
 // sequence) becomes U+FFFD.

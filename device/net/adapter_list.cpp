@@ -1,4 +1,4 @@
-#include "device/net/adapters.h"
+#include "device/net/adapter_list.h"
 
 #include <linux/if.h>
 #include <linux/if_arp.h>
@@ -8,8 +8,9 @@
 #include <unordered_map>
 
 #include "device/net/description.h"
-#include "device/net/lease_finder.h"
 #include "device/net/kernel_mirror.h"
+#include "device/net/lease_search.h"
+#include "device/net/net_state.h"
 #include "platform/iphelper.h"
 
 namespace dev::net {
@@ -48,7 +49,7 @@ unsigned AdapterType(uint16_t linkType, bool wireless) {
   }
 }
 
-std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
+std::vector<Adapter> AssembleAdapters(const KernelTables& tables, const SystemRoots& roots) {
   std::vector<Adapter> adapters;
   std::unordered_map<uint32_t, size_t> position;
   for (const auto& [index, link] : tables.links) {
@@ -57,8 +58,8 @@ std::vector<Adapter> AssembleAdapters(const KernelTables& tables) {
     Adapter a;
     a.link = link;
     const bool hardware = !link.parentDevice.empty();
-    a.type = AdapterType(link.type, hardware && link.type == ARPHRD_ETHER && IsWireless(link));
-    a.description = Describe(link, ReadDeviceFacts(link));
+    a.type = AdapterType(link.type, hardware && link.type == ARPHRD_ETHER && IsWireless(roots, link));
+    a.description = Describe(link, ReadDeviceFacts(roots, link));
     if (const auto addresses = tables.addresses.find(index); addresses != tables.addresses.end())
       a.addresses = addresses->second;
     adapters.push_back(std::move(a));
@@ -90,15 +91,15 @@ uint32_t ValidSecondsAt(const Address& a, uint32_t now) {
 }
 
 const std::vector<Adapter>* CurrentAdapterList() {
-  static std::optional<uint64_t> generation;
-  static std::vector<Adapter> adapters;
-  const MirrorView* view = CurrentTables();
+  State& net = Current();
+  const MirrorView* view = net.mirror.Now();
   if (view == nullptr) return nullptr;
-  if (generation != view->generation) {
-    adapters = AssembleAdapters(view->tables);
-    generation = view->generation;
+  AdapterListCache& kept = net.adapters;
+  if (kept.generation != view->generation) {
+    kept.adapters = AssembleAdapters(view->tables, net.roots);
+    kept.generation = view->generation;
   }
-  return &adapters;
+  return &kept.adapters;
 }
 
 std::optional<std::vector<Link>> CurrentLinks() {
@@ -110,20 +111,39 @@ std::optional<std::vector<Link>> CurrentLinks() {
   return links;
 }
 
-std::optional<std::vector<Adapter>> CurrentAdapters(bool withLeases) {
+namespace {
+
+void TakeLifetimesOfNow(Adapter& a, uint32_t now) {
+  for (Address& addr : a.addresses) {
+    addr.validSeconds = ValidSecondsAt(addr, now);
+    addr.readCentiseconds = now;
+  }
+}
+
+}  // namespace
+
+std::optional<std::vector<Adapter>> CurrentAdapters(bool withHolds) {
   const auto* list = CurrentAdapterList();
   if (list == nullptr) return std::nullopt;
   std::vector<Adapter> adapters = *list;
   const uint32_t now = SinceBootCentiseconds();
-  for (Adapter& a : adapters)
-    for (Address& addr : a.addresses) {
-      addr.validSeconds = ValidSecondsAt(addr, now);
-      addr.readCentiseconds = now;
-    }
-  if (!withLeases) return adapters;
-  const LeaseFinder finder(Clock::Now());
-  for (Adapter& a : adapters) a.lease = finder.Find(a);
+  for (Adapter& a : adapters) TakeLifetimesOfNow(a, now);
+  if (!withHolds) return adapters;
+  LeaseSearch search(Current(), Clock::Now());
+  for (Adapter& a : adapters) a.dhcp = search.HoldOf(a);
   return adapters;
+}
+
+std::optional<Adapter> CurrentAdapter(uint32_t index) {
+  const auto* list = CurrentAdapterList();
+  if (list == nullptr) return std::nullopt;
+  for (const Adapter& a : *list)
+    if (a.link.index == index) {
+      Adapter now = a;
+      TakeLifetimesOfNow(now, SinceBootCentiseconds());
+      return now;
+    }
+  return std::nullopt;
 }
 
 }  // namespace dev::net

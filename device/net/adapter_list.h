@@ -1,9 +1,13 @@
-// The adapters as the IP Helper lists them, assembled from the mirror of
-// the kernel's links, IPv4 addresses and IPv4 routes, with a description
-// and the DHCP lease of each.
+// The adapters of the moment, assembled from the mirror of the kernel's
+// links, IPv4 addresses and IPv4 routes, with a description and the DHCP
+// hold of each.
 //
 // MAP of device/net: the platform's IP Helper and sockets on live Linux.
 // Everything meets at the adapter list of this header.
+//   net_state      all that device/net reads from and remembers, in one
+//                  State a test replaces whole: the system roots
+//                  (system_roots), the command runner, the clients' one
+//                  inotify instance, the bus, the mirror, the caches
 //   iphelper_adapters, _leases, _params, _statistics; sockets
 //                  the platform's calls (named as device/sim/net's), each
 //                  from a fresh look, laid into the caller's buffer by
@@ -12,55 +16,59 @@
 //                  once, kept by notifications (kernel_tables); every dump
 //                  through one strict loop (netlink_dump, netlink_walk),
 //                  every message read into a record (rtnl_records)
-//   adapters       the list from the mirror; description names each
-//   lease_finder   each adapter's lease from the DHCP clients of clients/
+//   adapter        one adapter; adapter_list, the list from the mirror;
+//                  description names each
+//   lease_search   each adapter's hold from the DHCP clients of clients/
 //                  (its map: clients/client.h), the kernel's lifetimes
 //                  where a client keeps no times (lease_times); lease, the
-//                  record; client_command, a client's own program run
+//                  record and the hold; lease_requests, Renew and Release
+//                  for one adapter by its client; client_command, a
+//                  client's own program run
 //   files          every outside file, read as a regular file only, never
 //                  blocking, capped; text_tables parses /proc, resolv.conf
+//   dotted_quad    IPv4 addresses as text both ways, prefixes as masks
 //   statistics     the counters of /proc/net/snmp by column
 //   host_lookup    the C library's host name and resolver
-// Start reading at CurrentAdapters() in adapters.cpp, then kernel_mirror.cpp;
-// for Renew and Release, iphelper_leases.cpp.
+// Start reading at CurrentAdapters() in adapter_list.cpp, then
+// kernel_mirror.cpp; for Renew and Release, lease_requests.cpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "device/net/adapter.h"
 #include "device/net/kernel_tables.h"
-#include "device/net/lease.h"
-#include "device/net/rtnl_records.h"
+#include "device/net/system_roots.h"
 
 namespace dev::net {
-
-struct Adapter {
-  Link link;
-  unsigned type = 0;  // MIB_IF_TYPE_* / IF_TYPE_*
-  std::string description;
-  std::vector<Address> addresses;  // kernel order
-  std::vector<uint32_t> gateways;  // default routes through the link
-  std::optional<Lease> lease;
-};
 
 // Whether the IP Helper lists a link: every one but loopback.
 bool IsListed(const Link& link);
 
 // Every link but loopback with its addresses and default gateways, type
-// and description; leases are not looked up. The adapter that carries the
+// and description; holds are not looked up. The adapter that carries the
 // default route comes first, the others follow in index order.
-std::vector<Adapter> AssembleAdapters(const KernelTables& tables);
+std::vector<Adapter> AssembleAdapters(const KernelTables& tables, const SystemRoots& roots);
 
-// The adapters of the moment without their leases; assembled again only
+// The list assembled last, kept until the kernel's tables change.
+struct AdapterListCache {
+  std::optional<uint64_t> generation;
+  std::vector<Adapter> adapters;
+};
+
+// The adapters of the moment without their holds; assembled again only
 // when the kernel's tables have changed since the last call. Null when the
 // kernel cannot be read; valid until the next call.
 const std::vector<Adapter>* CurrentAdapterList();
 
 // The same, with the address lifetimes of this moment and, when asked for,
-// the leases.
-std::optional<std::vector<Adapter>> CurrentAdapters(bool withLeases = true);
+// the holds.
+std::optional<std::vector<Adapter>> CurrentAdapters(bool withHolds = true);
+
+// One adapter of the moment by its index, with the address lifetimes of
+// this moment and without its hold; nothing when there is none.
+std::optional<Adapter> CurrentAdapter(uint32_t index);
 
 // The listed links of the moment.
 std::optional<std::vector<Link>> CurrentLinks();

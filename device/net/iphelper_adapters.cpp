@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter_list.h"
 #include "device/net/records.h"
 #include "platform/iphelper.h"
 
@@ -30,7 +30,7 @@ bool NarrowName(LPCWSTR name, std::string& out) {
 
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen) {
   if (pOutBufLen == nullptr) return ERROR_INVALID_PARAMETER;
-  // The size does not depend on the leases: a size query skips them and
+  // The size does not depend on the holds: a size query skips them and
   // reads the adapter list, which the filling query after it reuses while
   // the kernel's tables stay as they are.
   std::optional<std::vector<dev::net::Adapter>> filled;

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter_list.h"
 #include "device/net/files.h"
 #include "device/net/host_lookup.h"
-#include "device/net/lease_finder.h"
+#include "device/net/lease_search.h"
+#include "device/net/net_state.h"
 #include "device/net/network_params.h"
 #include "device/net/records.h"
 #include "platform/iphelper.h"
@@ -21,26 +22,25 @@ namespace {
 bool SomeLeaseNamesWins() {
   const auto* adapters = CurrentAdapterList();
   if (adapters == nullptr) return false;
-  const LeaseFinder finder(Clock::Now());
-  return std::any_of(adapters->begin(), adapters->end(), [&finder](const Adapter& a) {
-    const auto lease = finder.Find(a);
-    return lease && !lease->wins.empty();
-  });
+  LeaseSearch search(Current(), Clock::Now());
+  return std::any_of(adapters->begin(), adapters->end(),
+                     [&search](const Adapter& a) { return !search.HoldOf(a).lease.wins.empty(); });
 }
 
 }  // namespace
 
 std::optional<HostParams> CurrentHostParams(bool withWins) {
+  const SystemRoots& roots = Current().roots;
   HostParams p;
   const auto host = SystemHostName();
-  const auto forward = ReadFile("/proc/sys/net/ipv4/ip_forward");
+  const auto forward = ReadFile(roots.proc + "/sys/net/ipv4/ip_forward");
   if (!host || !forward || forward->data.empty()) return std::nullopt;
   p.hostName = *host;
   p.forwarding = forward->data[0] == '1';
   // resolv.conf is a link by custom (to resolved's or NetworkManager's).
-  if (const auto f = ReadFile("/etc/resolv.conf", kFileLimit, Links::kFollow)) p.resolver = ParseResolvConf(f->data);
+  if (const auto f = ReadFile(roots.resolvConf, kFileLimit, Links::kFollow)) p.resolver = ParseResolvConf(f->data);
   std::optional<ResolverConfig> upstream;
-  if (const auto f = ReadFile("/run/systemd/resolve/resolv.conf")) upstream = ParseResolvConf(f->data);
+  if (const auto f = ReadFile(roots.run + "/systemd/resolve/resolv.conf")) upstream = ParseResolvConf(f->data);
   p.servers = DnsServers(p.resolver, upstream);
   if (withWins) p.haveWins = SomeLeaseNamesWins();
   return p;

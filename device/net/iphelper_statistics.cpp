@@ -6,6 +6,7 @@
 
 #include "device/net/files.h"
 #include "device/net/kernel_mirror.h"
+#include "device/net/net_state.h"
 #include "device/net/statistics.h"
 #include "platform/iphelper.h"
 
@@ -13,14 +14,16 @@ namespace {
 
 using dev::net::SnmpTable;
 
+std::string Proc(const char* path) { return dev::net::Current().roots.proc + path; }
+
 std::optional<SnmpTable> ReadSnmp() {
-  const auto f = dev::net::ReadFile("/proc/net/snmp");
+  const auto f = dev::net::ReadFile(Proc("/net/snmp"));
   if (!f) return std::nullopt;
   return SnmpTable::Parse(f->data);
 }
 
 std::optional<uint32_t> CountRows(const char* path) {
-  const auto f = dev::net::ReadFile(path, 1 << 28);
+  const auto f = dev::net::ReadFile(Proc(path), 1 << 28);
   if (!f) return std::nullopt;
   return dev::net::CountTableRows(f->data);
 }
@@ -67,7 +70,7 @@ DWORD GetTcpStatistics(PMIB_TCPSTATS pStats) {
   // bucket of a hash it shares among all namespaces. The count leaves out
   // handshakes in flight (SYN_RECV, only requests yet), and takes in IPv6
   // time-wait, which the kernel counts together with IPv4's.
-  const auto sockstat = dev::net::ReadFile("/proc/net/sockstat");
+  const auto sockstat = dev::net::ReadFile(Proc("/net/sockstat"));
   const auto connections = sockstat ? dev::net::TcpTableEntries(sockstat->data) : std::nullopt;
   if (!connections) return ERROR_INVALID_DATA;
   s.dwNumConns = *connections;
@@ -79,7 +82,7 @@ DWORD GetUdpStatistics(PMIB_UDPSTATS pStats) {
   if (pStats == nullptr) return ERROR_INVALID_PARAMETER;
   MIB_UDPSTATS s{};
   if (const DWORD r = Fill(&s, dev::net::UdpColumns()); r != NO_ERROR) return r;
-  const auto listeners = CountRows("/proc/net/udp");
+  const auto listeners = CountRows("/net/udp");
   if (!listeners) return ERROR_INVALID_DATA;
   s.dwNumAddrs = *listeners;
   *pStats = s;

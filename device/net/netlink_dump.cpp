@@ -29,10 +29,6 @@ Header* PutDumpHeader(char* buffer, uint16_t type, uint32_t seq) {
   return static_cast<Header*>(mnl_nlmsg_put_extra_header(nlh, sizeof(Header)));
 }
 
-struct SocketCloser {
-  void operator()(mnl_socket* s) const { mnl_socket_close(s); }
-};
-
 class RouteSocket final : public DumpChannel {
  public:
   explicit RouteSocket(mnl_socket* socket) : socket_(socket) {}
@@ -45,7 +41,7 @@ class RouteSocket final : public DumpChannel {
   uint32_t Port() const override { return mnl_socket_get_portid(socket_.get()); }
 
  private:
-  std::unique_ptr<mnl_socket, SocketCloser> socket_;
+  MnlSocket socket_;
 };
 
 enum class Outcome { kMore, kDone, kFailed };
@@ -91,6 +87,8 @@ bool RunOnce(DumpChannel& channel, const DumpRequest& request, std::span<unsigne
 }
 
 }  // namespace
+
+void MnlSocketCloser::operator()(mnl_socket* s) const { mnl_socket_close(s); }
 
 nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq) {
   auto* ifi = PutDumpHeader<ifinfomsg>(buffer, RTM_GETLINK, seq);

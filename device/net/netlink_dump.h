@@ -15,7 +15,15 @@
 #include <span>
 #include <vector>
 
+struct mnl_socket;
+
 namespace dev::net {
+
+// A libmnl socket, closed when it goes.
+struct MnlSocketCloser {
+  void operator()(mnl_socket* s) const;
+};
+using MnlSocket = std::unique_ptr<mnl_socket, MnlSocketCloser>;
 
 // Writes one dump request with this sequence number at the start of a
 // buffer of MNL_SOCKET_BUFFER_SIZE bytes.

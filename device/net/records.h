@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter.h"
 #include "platform/iphelper.h"
 
 namespace dev::net {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter_list.h"
 #include "device/net/host_lookup.h"
 #include "device/net/records.h"
 

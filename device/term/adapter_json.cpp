@@ -1,30 +1,21 @@
 #include "device/term/adapter_json.h"
 
-#include <arpa/inet.h>
-
 #include <ctime>
 
 #include <nlohmann/json.hpp>
 
+#include "device/net/adapter_list.h"
 #include "device/net/clients/client.h"
+#include "device/net/dotted_quad.h"
 
 namespace dev::term {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string Dotted(uint32_t networkOrder) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{networkOrder};
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
+using net::DottedQuad;
 
-Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(Dotted(networkOrder)) : Json(); }
-
-std::string Mask(uint8_t prefix) {
-  return Dotted(htonl(prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix)));
-}
+Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(DottedQuad(networkOrder)) : Json(); }
 
 std::string HardwareAddress(const net::Link& link) {
   std::string out;
@@ -48,14 +39,14 @@ Json UtcText(int64_t seconds) {
 Json AdapterObject(const net::Adapter& a) {
   Json addresses = Json::array();
   for (const net::Address& address : a.addresses)
-    addresses.push_back({{"address", Dotted(address.address)},
+    addresses.push_back({{"address", DottedQuad(address.address)},
                          {"prefix_length", address.prefix},
-                         {"subnet_mask", Mask(address.prefix)}});
+                         {"subnet_mask", DottedQuad(net::PrefixMask(address.prefix))}});
   Json gateways = Json::array();
-  for (const uint32_t g : a.gateways) gateways.push_back(Dotted(g));
+  for (const uint32_t g : a.gateways) gateways.push_back(DottedQuad(g));
   Json wins = Json::array();
-  if (a.lease)
-    for (const uint32_t w : a.lease->wins) wins.push_back(Dotted(w));
+  const net::Lease& lease = a.dhcp.lease;
+  for (const uint32_t w : lease.wins) wins.push_back(DottedQuad(w));
   Json o;
   o["name"] = a.link.name;
   o["index"] = a.link.index;
@@ -64,15 +55,16 @@ Json AdapterObject(const net::Adapter& a) {
   o["addresses"] = std::move(addresses);
   o["gateways"] = std::move(gateways);
   // A client that manages the adapter but holds no lease has no times.
-  const bool held = a.lease && a.lease->Held();
-  o["dhcp_enabled"] = a.lease.has_value();
-  o["dhcp_client"] = a.lease ? Json(std::string(a.lease->client->Name())) : Json();
-  o["dhcp_server"] = a.lease ? DottedOrNull(a.lease->server) : Json();
+  const bool managed = a.dhcp.state != net::LeaseState::kNotManaged;
+  const bool held = a.dhcp.state == net::LeaseState::kHeld;
+  o["dhcp_enabled"] = managed;
+  o["dhcp_client"] = managed ? Json(std::string(a.dhcp.client->Name())) : Json();
+  o["dhcp_server"] = managed ? DottedOrNull(lease.server) : Json();
   o["wins_servers"] = std::move(wins);
-  o["lease_obtained"] = held ? UtcText(a.lease->obtained) : Json();
-  o["lease_obtained_seconds"] = held ? Json(a.lease->obtained) : Json();
-  o["lease_expires"] = held ? UtcText(a.lease->expires) : Json();
-  o["lease_expires_seconds"] = held ? Json(a.lease->expires) : Json();
+  o["lease_obtained"] = held ? UtcText(lease.obtained) : Json();
+  o["lease_obtained_seconds"] = held ? Json(lease.obtained) : Json();
+  o["lease_expires"] = held ? UtcText(lease.expires) : Json();
+  o["lease_expires_seconds"] = held ? Json(lease.expires) : Json();
   return o;
 }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter_list.h"
 #include "device/net/description.h"
 #include "device/net/records.h"
 
@@ -58,7 +58,7 @@ KernelTables Tables() {
 }
 
 TEST(Adapters, EveryLinkButLoopbackWithItsAddressesAndDefaultGateways) {
-  const auto adapters = AssembleAdapters(Tables());
+  const auto adapters = AssembleAdapters(Tables(), {});
   ASSERT_EQ(adapters.size(), 3u);
   EXPECT_EQ(adapters[0].link.name, "eth0");
   EXPECT_EQ(adapters[1].link.name, "ppp0");
@@ -130,11 +130,11 @@ TEST(Adapters, TheDefaultRoutesAdapterFirstThenIndexOrder) {
     for (const Adapter& a : adapters) out.push_back(a.link.name);
     return out;
   };
-  EXPECT_EQ(names(AssembleAdapters(t)), (std::vector<std::string>{"br0", "eth0", "ppp0"}));
+  EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"br0", "eth0", "ppp0"}));
   t.routes.clear();
-  EXPECT_EQ(names(AssembleAdapters(t)), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
+  EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
   t.routes = {Default(1, "127.0.0.2")};  // through a link that is not listed
-  EXPECT_EQ(names(AssembleAdapters(t)), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
+  EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
 }
 
 TEST(Records, TheNameStaysTheKernelsAndTheDescriptionIsShowable) {
@@ -149,14 +149,14 @@ TEST(Records, TheNameStaysTheKernelsAndTheDescriptionIsShowable) {
 }
 
 TEST(Records, ChainsStayInsideTheBufferAndEmptyListsReadZero) {
-  auto adapters = AssembleAdapters(Tables());
+  auto adapters = AssembleAdapters(Tables(), {});
   Lease lease;
   lease.address = A("198.18.0.10");
   lease.server = A("198.18.0.1");
   lease.wins = {A("198.18.0.4"), A("198.18.0.5"), A("198.18.0.6")};
   lease.obtained = 1000;
   lease.expires = int64_t{1} << 40;
-  adapters[0].lease = lease;
+  adapters[0].dhcp = {LeaseState::kHeld, nullptr, lease};
   adapters[0].link.name = std::string(300, 'n');
 
   const size_t size = AdapterRecordsSize(adapters);

@@ -21,11 +21,12 @@ class Watched : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
 
   const test::TempFolder base_{"watched"};
+  Watches watches_;
   const std::string folder_ = (base_ / "leases").string();
 };
 
 TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
-  WatchedFolder watched(folder_);
+  WatchedFolder watched(watches_, folder_);
   EXPECT_TRUE(watched.Entries().empty()) << "no folder yet";
   fs::create_directory(folder_);
   Write("eth0.lease", "one");
@@ -51,7 +52,7 @@ TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
 TEST_F(Watched, FilesAreMadeIntoRecordsAgainOnlyWhenTheyChange) {
   fs::create_directory(folder_);
   Write("eth0.lease", "one");
-  WatchedFolder watched(folder_);
+  WatchedFolder watched(watches_, folder_);
   MadeOfFiles<std::string> made;
   int makes = 0;
   const auto get = [&] {

@@ -1,15 +1,18 @@
-#include "device/net/clients/networkmanager/bus_library.h"
+#include "device/net/clients/bus_library.h"
 
 #include <optional>
 
 #include "device/core/library_loader.h"
 
-namespace dev::net::networkmanager {
+namespace dev::net {
 namespace {
 
 std::optional<BusLibrary> Load() {
   BusLibrary f{};
-  if (!core::LoadLibrarySymbols("libsystemd.so.0", {{"sd_bus_open_system", f.open_system},
+  if (!core::LoadLibrarySymbols("libsystemd.so.0", {{"sd_bus_new", f.new_bus},
+                                                    {"sd_bus_set_address", f.set_address},
+                                                    {"sd_bus_set_bus_client", f.set_bus_client},
+                                                    {"sd_bus_start", f.start},
                                                     {"sd_bus_set_method_call_timeout", f.set_method_call_timeout},
                                                     {"sd_bus_flush_close_unref", f.flush_close_unref},
                                                     {"sd_bus_call_method", f.call_method},
@@ -31,4 +34,4 @@ const BusLibrary* LoadBusLibrary() {
   return library ? &*library : nullptr;
 }
 
-}  // namespace dev::net::networkmanager
+}  // namespace dev::net

@@ -1,14 +1,17 @@
 // libsystemd's bus functions, loaded when first asked for: only a machine
-// whose system bus NetworkManager may be on needs them, and linking the
-// library (and its chain of libraries) would cost every start its loading.
+// whose system bus a client may be on needs them, and linking the library
+// (and its chain of libraries) would cost every start its loading.
 #pragma once
 
 #include <systemd/sd-bus.h>
 
-namespace dev::net::networkmanager {
+namespace dev::net {
 
 struct BusLibrary {
-  decltype(&::sd_bus_open_system) open_system;
+  decltype(&::sd_bus_new) new_bus;
+  decltype(&::sd_bus_set_address) set_address;
+  decltype(&::sd_bus_set_bus_client) set_bus_client;
+  decltype(&::sd_bus_start) start;
   decltype(&::sd_bus_set_method_call_timeout) set_method_call_timeout;
   decltype(&::sd_bus_flush_close_unref) flush_close_unref;
   decltype(&::sd_bus_call_method) call_method;
@@ -26,4 +29,4 @@ struct BusLibrary {
 // missing.
 const BusLibrary* LoadBusLibrary();
 
-}  // namespace dev::net::networkmanager
+}  // namespace dev::net

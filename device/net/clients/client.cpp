@@ -2,31 +2,53 @@
 
 #include <algorithm>
 
-#include "device/net/adapters.h"
+#include "device/core/trace.h"
+#include "device/net/adapter.h"
 
 namespace dev::net {
+namespace {
+
+std::string Joined(const Command& command) {
+  std::string text;
+  for (const std::string& a : command) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+std::string EndText(const core::ChildOutcome& o) {
+  using End = core::ChildOutcome::End;
+  switch (o.end) {
+    case End::kExited:
+      return "exited " + std::to_string(o.exitCode);
+    case End::kSignalled:
+      return "ended by a signal";
+    case End::kTimedOut:
+      return "timed out, its process group ended";
+    case End::kNotStarted:
+      break;
+  }
+  return "could not be started";
+}
+
+}  // namespace
 
 std::chrono::milliseconds Remaining(Deadline deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   return std::max(left, std::chrono::milliseconds(0));
 }
 
-RequestResult FromRun(RunResult r) {
-  switch (r) {
-    case RunResult::kOk:
-      return RequestResult::kAsked;
-    case RunResult::kTimedOut:
-      return RequestResult::kTimedOut;
-    case RunResult::kFailed:
-      break;
-  }
-  return RequestResult::kFailed;
+std::optional<std::string> ClientContext::Program(const char* name) const {
+  auto program = SystemProgram(roots, name);
+  if (!program) core::Trace("net: no ", name, " of the system's user in the program folders");
+  return program;
 }
 
-Lease WithoutLease(const DhcpClient& client) {
-  Lease lease;
-  lease.client = &client;
-  return lease;
+RequestResult ClientContext::Run(const Command& command, Deadline deadline) const {
+  const auto started = std::chrono::steady_clock::now();
+  const core::ChildOutcome outcome = runner(command, Remaining(deadline));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  core::Trace("net: ran ", Joined(command), ": ", EndText(outcome), " after ", took.count(), " ms");
+  if (outcome.end == core::ChildOutcome::End::kTimedOut) return RequestResult::kTimedOut;
+  return outcome.Succeeded() ? RequestResult::kAsked : RequestResult::kFailed;
 }
 
 bool HoldsAddress(const Adapter& adapter, uint32_t address) {

@@ -1,6 +1,7 @@
 // The DHCP clients that can hold an adapter's lease, each behind one seam.
 //
-//   client.h          this seam: what every client provides
+//   client.h          this seam: what every client provides, and what the
+//                     state gives every client (ClientContext)
 //   table.cpp         the clients, in the order an adapter's lease is
 //                     looked for: a new client is a folder here and one
 //                     line there
@@ -11,40 +12,36 @@
 //   networkd/         systemd-networkd: its lease and link state files,
 //                     networkctl
 //   networkmanager/   NetworkManager on the system bus, nmcli
-//   watched_folder.*  a folder whose files are looked at again only when
-//                     they change
+//   watched_folder.*  folders whose files are looked at again only when
+//                     they change, all on one inotify instance
+//   system_bus.*, bus_library.*
+//                     the system bus, and libsystemd loaded for it
 //   hold_memory.*     which client held each adapter's lease, for the run
 //   processes.*       whether a client's process is in our namespaces, so
 //                     ours to ask
 //
-// Start reading at device/net/lease_finder.cpp, which walks the table for
-// each adapter, and at device/net/iphelper_leases.cpp, which asks the
-// client that holds an adapter's lease to renew or release it.
+// A client keeps what it has read (folders, parsed files) as members of its
+// own: the state (device/net/net_state.h) owns the clients, and a reset
+// makes them anew. Start reading at device/net/lease_search.cpp, which
+// asks the clients for an adapter's hold, and at device/net/lease_requests.cpp,
+// which asks the client that manages an adapter to renew or release it.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
+#include <vector>
 
 #include "device/net/client_command.h"
 #include "device/net/lease.h"
+#include "device/net/system_roots.h"
 
 namespace dev::net {
 
 struct Adapter;
-
-// One query's look at one client's records: what all adapters share is
-// read once, when the lookup is made.
-class LeaseLookup {
- public:
-  virtual ~LeaseLookup() = default;
-  // The client's hold on the adapter: its lease for an address the adapter
-  // holds; a Lease without an address when it manages the adapter but
-  // holds no lease; nothing when it does not manage the adapter.
-  virtual std::optional<Lease> Find(const Adapter& adapter) = 0;
-};
+class SystemBus;
+class Watches;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
@@ -53,7 +50,30 @@ std::chrono::milliseconds Remaining(Deadline deadline);
 
 enum class RequestResult { kAsked, kFailed, kTimedOut, kNotSupported };
 
-RequestResult FromRun(RunResult r);
+// What the state gives every client: where the system's files are, the one
+// inotify instance its folders share, the system bus, and what runs its
+// commands.
+struct ClientContext {
+  const SystemRoots& roots;
+  Watches& watches;
+  const SystemBus& bus;
+  const CommandRunner& runner;
+
+  // The client's own program, as SystemProgram finds it.
+  std::optional<std::string> Program(const char* name) const;
+  // Runs the command by the deadline; how it ended goes to the trace.
+  RequestResult Run(const Command& command, Deadline deadline) const;
+};
+
+// One query's look at one client's records: what all adapters share is
+// read once, when the lookup is made.
+class LeaseLookup {
+ public:
+  virtual ~LeaseLookup() = default;
+  // The client's hold on the adapter: held for an address the adapter
+  // has, managed without a lease, or not managed.
+  virtual DhcpHold HoldOn(const Adapter& adapter) = 0;
+};
 
 class DhcpClient {
  public:
@@ -63,27 +83,24 @@ class DhcpClient {
   // "systemd-networkd", "NetworkManager".
   virtual std::string_view Name() const = 0;
 
-  virtual std::unique_ptr<LeaseLookup> Look() const = 0;
+  virtual std::unique_ptr<LeaseLookup> StartLookup() = 0;
 
   // Renews a held lease in place, never releasing it first; with none
   // held, gets one again (again: what this client's release left for
   // that). Returns once the client has been asked, by the deadline at the
   // latest; a renewal that cannot reach a server leaves the lease and the
   // address as they were.
-  virtual RequestResult Renew(const Adapter& adapter, const Lease& hold, const std::optional<Command>& again,
-                              Deadline deadline) const = 0;
+  virtual RequestResult Renew(const Adapter& adapter, const DhcpHold& hold, const std::optional<Command>& again,
+                              Deadline deadline) = 0;
 
   // Ends the lease and tells the server; again is set to what gets a
   // lease again from this client.
-  virtual RequestResult Release(const Adapter& adapter, const Lease& hold, std::optional<Command>& again,
-                                Deadline deadline) const = 0;
+  virtual RequestResult Release(const Adapter& adapter, const DhcpHold& hold, std::optional<Command>& again,
+                                Deadline deadline) = 0;
 };
 
-// The hold of a client that manages an adapter but holds no lease.
-Lease WithoutLease(const DhcpClient& client);
-
 // Every client, in the order an adapter's lease is looked for.
-std::span<const DhcpClient* const> Clients();
+std::vector<std::unique_ptr<DhcpClient>> MakeClients(const ClientContext& context);
 
 // Whether the adapter holds the address (a client's record of an address
 // the adapter no longer has is one left behind).

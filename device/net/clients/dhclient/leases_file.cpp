@@ -4,6 +4,8 @@
 #include <string>
 
 #include "device/net/clients/dhclient/dhclient.h"
+#include "device/net/dotted_quad.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net::dhclient {
 namespace {

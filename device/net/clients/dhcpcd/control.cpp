@@ -57,11 +57,11 @@ bool Connect(const Socket& s, const std::string& path, Deadline deadline) {
 // The process that serves the socket is dhcpcd in our namespaces: a
 // socket in a shared /run may be that of a daemon in another network
 // namespace, whose interfaces merely share our names.
-bool ServedByOurDaemon(const Socket& s) {
+bool ServedByOurDaemon(const SystemRoots& roots, const Socket& s) {
   ucred peer{};
   socklen_t size = sizeof peer;
   return getsockopt(s.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-         IsOurClientProcess(peer.pid, {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"});
+         IsOurClientProcess(roots, peer.pid, "dhcpcd");
 }
 
 bool Send(const Socket& s, std::string_view message, Deadline deadline) {
@@ -80,11 +80,11 @@ bool Send(const Socket& s, std::string_view message, Deadline deadline) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> Ask(const std::string& socketPath, const Command& request, Asking asking,
-                                            Deadline deadline) {
+std::optional<std::vector<std::string>> Ask(const SystemRoots& roots, const std::string& socketPath,
+                                            const Command& request, Asking asking, Deadline deadline) {
   const Socket s;
   if (!Connect(s, socketPath, deadline)) return std::nullopt;
-  if (asking == Asking::kAction && !ServedByOurDaemon(s)) return std::nullopt;
+  if (asking == Asking::kAction && !ServedByOurDaemon(roots, s)) return std::nullopt;
   if (!Send(s, Message(request), deadline)) return std::nullopt;
   std::string bytes;
   char buffer[4096];

@@ -1,11 +1,10 @@
-#include "device/net/clients/networkmanager/bus.h"
+#include "device/net/clients/networkmanager/device_objects.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string_view>
 
-#include "device/net/clients/networkmanager/bus_library.h"
+#include "device/core/trace.h"
+#include "device/net/clients/bus_library.h"
+#include "device/net/clients/system_bus.h"
 
 namespace dev::net::networkmanager {
 namespace {
@@ -13,44 +12,6 @@ namespace {
 constexpr const char* kService = "org.freedesktop.NetworkManager";
 constexpr std::string_view kDevice = "org.freedesktop.NetworkManager.Device";
 constexpr std::string_view kDhcp4Config = "org.freedesktop.NetworkManager.DHCP4Config";
-// A busy or hung service must not hold the adapter list up for long.
-constexpr uint64_t kCallTimeoutMicroseconds = 2'000'000;
-
-// A reply, released through the loaded library.
-class Reply {
- public:
-  Reply(const BusLibrary& library, sd_bus_message* m) : library_(library), m_(m) {}
-  Reply(const Reply&) = delete;
-  Reply& operator=(const Reply&) = delete;
-  ~Reply() { library_.message_unref(m_); }
-
- private:
-  const BusLibrary& library_;
-  sd_bus_message* m_;
-};
-
-// A call's error, freed through the loaded library.
-class Error {
- public:
-  explicit Error(const BusLibrary& library) : library_(library) {}
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
-  ~Error() { library_.error_free(&e_); }
-  sd_bus_error* get() { return &e_; }
-
- private:
-  const BusLibrary& library_;
-  sd_bus_error e_ = SD_BUS_ERROR_NULL;
-};
-
-// NetworkManager can be reached only on a bus named for this process, or
-// on the system bus at its well-known socket while NetworkManager has its
-// run-time directory; elsewhere neither the bus library is loaded nor a
-// connection tried.
-bool NetworkManagerMayBeThere() {
-  if (getenv("DBUS_SYSTEM_BUS_ADDRESS") != nullptr) return true;
-  return access("/run/dbus/system_bus_socket", F_OK) == 0 && access("/run/NetworkManager", F_OK) == 0;
-}
 
 // Reads a message's a{..} container entry by entry: fn is called inside
 // each entry and must read all of it.
@@ -127,47 +88,29 @@ bool ReadObject(const BusLibrary& f, sd_bus_message* m, DeviceObject& device, st
 
 }  // namespace
 
-std::unique_ptr<NetworkManagerBus> NetworkManagerBus::Connect() {
-  if (!NetworkManagerMayBeThere()) return nullptr;
-  const BusLibrary* f = LoadBusLibrary();
-  if (f == nullptr) return nullptr;
-  sd_bus* bus = nullptr;
-  if (f->open_system(&bus) < 0) return nullptr;
-  f->set_method_call_timeout(bus, kCallTimeoutMicroseconds);
-  std::unique_ptr<NetworkManagerBus> out(new NetworkManagerBus(*f, bus));
-  Error error(*f);
-  sd_bus_message* m = nullptr;
-  if (f->call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                     error.get(), &m, "s", kService) < 0)
-    return nullptr;
-  Reply reply(*f, m);
-  int has = 0;
-  if (f->message_read(m, "b", &has) < 0 || !has) return nullptr;
-  return out;
-}
-
-NetworkManagerBus::~NetworkManagerBus() { f_.flush_close_unref(bus_); }
-
-std::optional<std::map<std::string, Device>> NetworkManagerBus::Devices() const {
-  Error error(f_);
-  sd_bus_message* m = nullptr;
-  if (f_.call_method(bus_, kService, "/org/freedesktop", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects",
-                     error.get(), &m, "") < 0)
-    return std::nullopt;
-  Reply reply(f_, m);
+std::optional<std::map<std::string, Device>> Devices(const BusConnection& bus) {
+  if (!bus.HasOwner(kService)) return std::nullopt;
+  const auto reply = bus.Call(kService, "/org/freedesktop", "org.freedesktop.DBus.ObjectManager", "GetManagedObjects");
+  if (!reply) return std::nullopt;
+  const BusLibrary& f = bus.library();
+  sd_bus_message* m = reply->get();
   std::map<std::string, DeviceObject> devices;
   std::map<std::string, DhcpOptions> configs;
-  const bool read = EachEntry(f_, m, "oa{sa{sv}}", [&] {
+  const bool read = EachEntry(f, m, "oa{sa{sv}}", [&] {
     const char* path = nullptr;
-    if (f_.message_read(m, "o", &path) < 0) return false;
+    if (f.message_read(m, "o", &path) < 0) return false;
     DeviceObject device;
     std::optional<DhcpOptions> options;
-    if (!ReadObject(f_, m, device, options)) return false;
+    if (!ReadObject(f, m, device, options)) return false;
     if (!device.interface.empty()) devices[path] = device;
     if (options) configs[path] = std::move(*options);
     return true;
   });
-  if (!read) return std::nullopt;
+  if (!read) {
+    core::Trace("net: bus: NetworkManager's objects are not as they should be");
+    return std::nullopt;
+  }
+  core::Trace("net: bus: NetworkManager told ", devices.size(), " devices");
   std::map<std::string, Device> out;
   for (const auto& [path, d] : devices) {
     Device& device = out[d.interface];

@@ -1,5 +1,7 @@
 // NetworkManager: the options of the device's active DHCP4Config.
 #include "device/net/clients/networkmanager/networkmanager.h"
+#include "device/net/dotted_quad.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net::networkmanager {
 
