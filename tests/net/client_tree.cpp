@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -72,8 +74,14 @@ ClientTree::ClientTree() {
     for (const std::string& a : command) asSystem.push_back(AsOnSystem(a));
     runner.asked.push_back(asSystem);
     if (runner.answer) return runner.answer(asSystem);
-    for (const RecordedCommand& r : runner.recorded)
-      if (r.argv == asSystem) return dev::core::ChildOutcome{dev::core::ChildOutcome::End::kExited, r.exit, {}};
+    // The first recorded run of the same command, once: a command asked
+    // twice ends as its second run in the lab did.
+    for (auto r = runner.recorded.begin(); r != runner.recorded.end(); ++r)
+      if (r->argv == asSystem) {
+        const int exit = r->exit;
+        runner.recorded.erase(r);
+        return dev::core::ChildOutcome{dev::core::ChildOutcome::End::kExited, exit, {}};
+      }
     ADD_FAILURE() << "a command the real client was never asked with: " << testing::PrintToString(asSystem);
     return dev::core::ChildOutcome{dev::core::ChildOutcome::End::kExited, 127, {}};
   });
@@ -148,6 +156,23 @@ void ClientTree::Process(pid_t pid, const std::string& programInTree, const std:
 }
 
 void ClientTree::AnswerAsRecorded(const std::string& client) { runner.recorded = RecordedCommands(client); }
+
+void ClientTree::OpenToAnyUser() const {
+  fs::permissions(folder_.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+}
+
+void ClientTree::AsAnotherUser(const std::function<void()>& look) {
+  if (geteuid() != 0) return look();
+  // The file-system user of this thread alone, without root's right to
+  // read every file.
+  std::thread other([&] {
+    setfsgid(65534);
+    setfsuid(65534);
+    look();
+  });
+  other.join();
+}
 
 dev::net::DhcpClient& ClientTree::Client(std::string_view name) const {
   for (const auto& c : net().clients)

@@ -84,6 +84,13 @@ class ClientTree {
   // The runner answers every command with these recorded exits.
   void AnswerAsRecorded(const std::string& client);
 
+  // Every user may look into the tree (mkdtemp keeps it the owner's).
+  void OpenToAnyUser() const;
+  // Runs the look as a user without rights: root's own file-system rights
+  // given up in a thread of its own, or as this user when not root (whose
+  // files then need their read bits taken away).
+  static void AsAnotherUser(const std::function<void()>& look);
+
   dev::net::State& net() const { return dev::net::Current(); }
   dev::net::DhcpClient& Client(std::string_view name) const;
   // One adapter with its addresses (/24), index and type.
