@@ -160,6 +160,7 @@ def dhclient(out):
         r.command(argv[0], "-nw", *rest)
         time.sleep(1)
         r.command(argv[0], "-r", *rest)
+        r.command(argv[0], *rest)  # started again as it was, after the release
         r.close()
     finally:
         lab.close()
