@@ -24,6 +24,19 @@ TEST(AddressText, OnlyWholeAddressesAndNumbers) {
   for (const char* bad : {"", "-1", "12a", "99999999999999999999"}) EXPECT_FALSE(ParseDecimal(bad)) << bad;
 }
 
+TEST(AddressText, DottedQuadsAndMasksOfEveryPrefix) {
+  struct Case {
+    unsigned prefix;
+    const char* mask;
+  };
+  const Case cases[] = {{0, "0.0.0.0"},         {1, "128.0.0.0"},       {8, "255.0.0.0"},
+                        {23, "255.255.254.0"},  {25, "255.255.255.128"}, {31, "255.255.255.254"},
+                        {32, "255.255.255.255"}, {40, "255.255.255.255"}};
+  for (const Case& c : cases) EXPECT_EQ(DottedQuad(PrefixMask(c.prefix)), c.mask) << c.prefix;
+  for (const char* text : {"0.0.0.0", "198.18.0.1", "10.100.200.255", "255.255.255.255"})
+    EXPECT_EQ(DottedQuad(A(text)), text);
+}
+
 Address Dynamic(uint32_t validSeconds, uint32_t updatedCentiseconds) {
   Address a;
   a.index = 2;

@@ -7,14 +7,19 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "device/net/adapter_list.h"
 #include "device/net/description.h"
 #include "device/net/records.h"
+#include "tests/temp_folder.h"
 
 namespace dev::net {
 namespace {
+
+namespace fs = std::filesystem;
 
 uint32_t A(const char* t) { return inet_addr(t); }
 
@@ -88,18 +93,59 @@ TEST(Adapters, TypesOfLinkKinds) {
 }
 
 TEST(Description, TheNameThenAliasOrHardwareDatabaseOrSysfs) {
-  Link virt = MakeLink(5, "veth0");
-  EXPECT_EQ(Describe(virt, {}), "veth0");
-  virt.alias = "Lab uplink";
-  EXPECT_EQ(Describe(virt, {}), "veth0: Lab uplink");
-  Link hw = MakeLink(2, "enp0s3");
-  hw.parentDevice = "0000:00:03.0";
-  hw.parentBus = "pci";
-  EXPECT_EQ(Describe(hw, {"E:ID_VENDOR_FROM_DATABASE=Oribel Labs\nE:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}),
-            "enp0s3: Oribel Labs NetCard 10");
-  EXPECT_EQ(Describe(hw, {"E:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}), "enp0s3: NetCard 10");
-  EXPECT_EQ(Describe(hw, {std::nullopt, "e1000"}), "enp0s3: e1000 adapter, pci 0000:00:03.0");
-  EXPECT_EQ(Describe(hw, {std::nullopt, ""}), "enp0s3: Network adapter, pci 0000:00:03.0");
+  const char* kDatabase = "E:ID_VENDOR_FROM_DATABASE=Oribel Labs\nE:ID_MODEL_FROM_DATABASE=NetCard 10\n";
+  struct Case {
+    bool hardware;
+    const char* alias;
+    DeviceFacts facts;
+    const char* description;
+  };
+  const Case cases[] = {
+      {false, "", {}, "veth0"},
+      {false, "Lab uplink", {}, "veth0: Lab uplink"},
+      // A user's alias tells the link apart on hardware too, before what
+      // the database says of the device.
+      {true, "Lab uplink", {kDatabase, "e1000"}, "enp0s3: Lab uplink"},
+      {true, "", {kDatabase, "e1000"}, "enp0s3: Oribel Labs NetCard 10"},
+      {true, "", {"E:ID_MODEL_FROM_DATABASE=NetCard 10\n", "e1000"}, "enp0s3: NetCard 10"},
+      {true, "", {std::nullopt, "e1000"}, "enp0s3: e1000 adapter, pci 0000:00:03.0"},
+      {true, "", {std::nullopt, ""}, "enp0s3: Network adapter, pci 0000:00:03.0"},
+  };
+  for (const Case& c : cases) {
+    Link link = MakeLink(2, c.hardware ? "enp0s3" : "veth0");
+    link.alias = c.alias;
+    if (c.hardware) {
+      link.parentDevice = "0000:00:03.0";
+      link.parentBus = "pci";
+    }
+    EXPECT_EQ(Describe(link, c.facts), c.description);
+  }
+}
+
+TEST(Description, FactsFromUdevsDatabaseAndSysfs) {
+  const test::TempFolder tree("description");
+  SystemRoots roots;
+  roots.sys = (tree / "sys").string();
+  roots.run = (tree / "run").string();
+  fs::create_directories(tree / "run/udev/data");
+  std::ofstream(tree / "run/udev/data/n2") << "E:ID_MODEL_FROM_DATABASE=NetCard 10\n";
+  fs::create_directories(tree / "sys/class/net/wlan0/device");
+  fs::create_directories(tree / "sys/class/net/wlan0/wireless");
+  fs::create_symlink("../../../bus/pci/drivers/iwlwifi", tree / "sys/class/net/wlan0/device/driver");
+  Link wlan = MakeLink(2, "wlan0");
+  wlan.parentDevice = "0000:00:14.3";
+  const DeviceFacts facts = ReadDeviceFacts(roots, wlan);
+  EXPECT_EQ(facts.udevEntry, "E:ID_MODEL_FROM_DATABASE=NetCard 10\n");
+  EXPECT_EQ(facts.driver, "iwlwifi");
+  EXPECT_TRUE(IsWireless(roots, wlan));
+  Link wired = MakeLink(3, "eth0");
+  wired.parentDevice = "0000:00:03.0";
+  EXPECT_FALSE(IsWireless(roots, wired));
+  EXPECT_FALSE(ReadDeviceFacts(roots, wired).udevEntry);
+  // A name that would lead out of sysfs is never looked up.
+  Link odd = MakeLink(2, "..");
+  odd.parentDevice = "x";
+  EXPECT_TRUE(ReadDeviceFacts(roots, odd).driver.empty());
 }
 
 TEST(Description, ShowableTextHasOneByteACharacterAndAQuestionMarkForTheRest) {
