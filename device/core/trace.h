@@ -18,8 +18,16 @@ bool Tracing();
 // One line, stamped with the time and this process.
 void WriteTraceLine(std::string_view text);
 
+// An errno value as a part of a line: its name and text,
+// "ENOENT (No such file or directory)", made only while tracing.
+struct Errno {
+  int value;
+};
+std::string ErrnoText(int error);
+
 // The parts of one line, written only while tracing.
 inline void AppendTracePart(std::string& line, std::string_view part) { line += part; }
+inline void AppendTracePart(std::string& line, Errno e) { line += ErrnoText(e.value); }
 template <std::integral Number>
   requires(!std::same_as<Number, char> && !std::same_as<Number, bool>)
 void AppendTracePart(std::string& line, Number n) {
@@ -32,9 +40,6 @@ void Trace(const Parts&... parts) {
   (AppendTracePart(line, parts), ...);
   WriteTraceLine(line);
 }
-
-// An errno value as its name and text: "ENOENT (No such file or directory)".
-std::string ErrnoText(int error);
 
 // For tests: PELMORA_TRACE is read again at the next use.
 void ReadTraceSettingAgain();

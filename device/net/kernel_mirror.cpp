@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/core/namespaces.h"
+#include "device/core/trace.h"
 #include "device/net/net_state.h"
 #include "device/net/netlink_dump.h"
 
@@ -31,14 +32,19 @@ std::optional<ino_t> NetworkNamespace() {
 
 MnlSocket Subscribe() {
   MnlSocket s(mnl_socket_open2(NETLINK_ROUTE, SOCK_NONBLOCK | SOCK_CLOEXEC));
-  if (!s) return nullptr;
+  if (!s) {
+    core::Trace("net: netlink: opening the notification socket: ", core::Errno{errno});
+    return nullptr;
+  }
   const int fd = mnl_socket_get_fd(s.get());
   int size = kQueueBytes;
   // Only an administrator may pass the system's limit; anyone may ask.
   if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  if (mnl_socket_bind(s.get(), RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE, MNL_SOCKET_AUTOPID) < 0)
+  if (mnl_socket_bind(s.get(), RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE, MNL_SOCKET_AUTOPID) < 0) {
+    core::Trace("net: netlink: subscribing to links, addresses and routes: ", core::Errno{errno});
     return nullptr;
+  }
   return s;
 }
 
@@ -78,9 +84,16 @@ bool KernelMirror::Start(ino_t space) {
 bool KernelMirror::TakeQueued() {
   for (;;) {
     const ssize_t n = recv(mnl_socket_get_fd(socket_.get()), buffer_.data(), buffer_.size(), MSG_TRUNC);
-    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK;
-    if (static_cast<size_t>(n) > buffer_.size()) return false;
-    if (!mirror_.Apply({buffer_.data(), static_cast<size_t>(n)}, SinceBootCentiseconds())) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n < 0) {
+      core::Trace("net: netlink: notifications lost, ", core::Errno{errno}, ": every table dumped again");
+      return false;
+    }
+    if (static_cast<size_t>(n) > buffer_.size() ||
+        !mirror_.Apply({buffer_.data(), static_cast<size_t>(n)}, SinceBootCentiseconds())) {
+      core::Trace("net: netlink: a notification cut short: every table dumped again");
+      return false;
+    }
   }
 }
 

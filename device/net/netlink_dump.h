@@ -1,7 +1,8 @@
 // One rtnetlink dump: a request, then every read of its replies, checked
 // strictly (sequence and port, DONE and ERROR, interrupted dumps) and handed
 // on as it comes, so that a dump of thousands of links never has to be held
-// whole. The replies come through a channel, so that tests replay them.
+// whole. The replies come through a channel, so that tests replay them. Why
+// a dump failed (the kernel's errno and words) goes to the diagnostic trace.
 #pragma once
 
 #include <linux/netlink.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 struct mnl_socket;
@@ -50,6 +52,14 @@ class DumpChannel {
 // A route socket of its own, with strict checking of dump requests (so that
 // the kernel honours their filters).
 std::unique_ptr<DumpChannel> OpenDumpChannel();
+
+// The kernel's reason in an ERROR or DONE message: its errno (0: none) and,
+// where it gave one (an extended acknowledgement), its text.
+struct KernelError {
+  int error = 0;
+  std::string message;
+};
+KernelError ErrorOf(const nlmsghdr* message);
 
 // A whole number of reply messages; parsers skip all but data.
 using ChunkHandler = std::function<void(std::span<const unsigned char>)>;

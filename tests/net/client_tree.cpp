@@ -134,7 +134,7 @@ void ClientTree::Socket(const std::string& inTree) {
   const std::string p = path.string();
   if (fd < 0 || p.size() >= sizeof address.sun_path) throw std::runtime_error("no socket " + p);
   std::memcpy(address.sun_path, p.c_str(), p.size() + 1);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || chmod(p.c_str(), 0666) != 0)
     throw std::runtime_error("cannot bind " + p);
   sockets_.push_back(fd);
 }

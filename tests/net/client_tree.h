@@ -75,7 +75,8 @@ class ClientTree {
   void Write(const std::string& inTree, const std::string& text, int64_t modified = 0);
   // An executable stand-in of the system's user.
   void Program(const std::string& inTree);
-  // A socket of the system's user, bound and left unanswered.
+  // A socket of the system's user that any user may connect to, bound and
+  // left unanswered.
   void Socket(const std::string& inTree);
   // A process as proc shows it: its program, its command line (zero
   // bytes between the arguments), and whether it shares our namespaces.

@@ -46,7 +46,7 @@ RequestResult ClientContext::Run(const Command& command, Deadline deadline) cons
   const auto started = std::chrono::steady_clock::now();
   const core::ChildOutcome outcome = runner(command, Remaining(deadline));
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  core::Trace("net: ran ", Joined(command), ": ", EndText(outcome), " after ", took.count(), " ms");
+  if (core::Tracing()) core::Trace("net: ran ", Joined(command), ": ", EndText(outcome), " after ", took.count(), " ms");
   if (outcome.end == core::ChildOutcome::End::kTimedOut) return RequestResult::kTimedOut;
   return outcome.Succeeded() ? RequestResult::kAsked : RequestResult::kFailed;
 }

@@ -19,6 +19,7 @@ class Error {
   Error& operator=(const Error&) = delete;
   ~Error() { library_.error_free(&e_); }
   sd_bus_error* get() { return &e_; }
+  // The service's error, or the library's errno.
   std::string Text(int result) const {
     if (e_.name == nullptr) return core::ErrnoText(-result);
     return std::string(e_.name) + (e_.message ? std::string(": ") + e_.message : std::string());
@@ -43,7 +44,7 @@ std::optional<BusReply> BusConnection::Call(const char* service, const char* pat
   sd_bus_message* m = nullptr;
   const int r = library_.call_method(bus_, service, path, interface, member, error.get(), &m, "");
   if (r < 0) {
-    core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, ": ", error.Text(r));
+    if (core::Tracing()) core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, ": ", error.Text(r));
     return std::nullopt;
   }
   return BusReply(library_, m);
@@ -55,7 +56,7 @@ bool BusConnection::HasOwner(const char* name) const {
   const int r = library_.call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                      "NameHasOwner", error.get(), &m, "s", name);
   if (r < 0) {
-    core::Trace("net: bus: NameHasOwner ", name, ": ", error.Text(r));
+    if (core::Tracing()) core::Trace("net: bus: NameHasOwner ", name, ": ", error.Text(r));
     return false;
   }
   const BusReply reply(library_, m);
@@ -84,7 +85,7 @@ std::unique_ptr<BusConnection> SystemBus::Connect() const {
   }
   sd_bus* bus = nullptr;
   if (const int r = f->new_bus(&bus); r < 0) {
-    core::Trace("net: bus: ", core::ErrnoText(-r));
+    core::Trace("net: bus: ", core::Errno{-r});
     return nullptr;
   }
   auto connection = std::make_unique<BusConnection>(*f, bus);
@@ -93,7 +94,7 @@ std::unique_ptr<BusConnection> SystemBus::Connect() const {
   if (r >= 0) r = f->set_method_call_timeout(bus, kCallTimeoutMicroseconds);
   if (r >= 0) r = f->start(bus);
   if (r < 0) {
-    core::Trace("net: bus: connecting to ", address_, ": ", core::ErrnoText(-r));
+    core::Trace("net: bus: connecting to ", address_, ": ", core::Errno{-r});
     return nullptr;
   }
   return connection;

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "device/core/trace.h"
+
 namespace dev::net {
 namespace {
 
@@ -20,9 +24,16 @@ Watches::~Watches() {
 
 int Watches::Add(WatchedFolder& folder, const std::string& path) {
   if (inotify_ < 0) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (inotify_ < 0) return -1;
+  if (inotify_ < 0) {
+    core::Trace("net: no inotify instance, ", core::Errno{errno}, ": ", path, " listed on every look");
+    return -1;
+  }
   const int watch = inotify_add_watch(inotify_, path.c_str(), kChanges);
-  if (watch >= 0) folders_[watch] = &folder;
+  if (watch < 0) {
+    core::Trace("net: no watch on ", path, ", ", core::Errno{errno}, ": listed on every look");
+    return -1;
+  }
+  folders_[watch] = &folder;
   return watch;
 }
 
@@ -43,6 +54,7 @@ void Watches::TakeEvents() {
       const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       if (e->mask & IN_Q_OVERFLOW) {
+        core::Trace("net: inotify's queue overflowed: every folder listed again");
         for (auto& [watch, folder] : folders_) folder->lost_ = true;
         continue;
       }
