@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 #include "device/net/system_roots.h"
 
 namespace dev::net {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "device/net/lease.h"
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 
 namespace dev::net {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/client_command.h"
 #include "device/net/clients/client.h"
 #include "device/net/clients/hold_memory.h"

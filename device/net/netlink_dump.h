@@ -74,20 +74,21 @@ bool Dump(DumpChannel& channel, const DumpRequest& request, const ChunkHandler& 
 // The same on a channel of its own.
 bool Dump(const DumpRequest& request, const ChunkHandler& onChunk, const std::function<void()>& onRestart);
 
-// A dump parsed into records by parse (ParseLinks and the like).
+// A dump parsed into links, addresses or routes by parse (ParseLinks and
+// the like).
 template <typename T>
 std::optional<std::vector<T>> DumpRecords(const DumpRequest& request,
                                           std::vector<T> (*parse)(std::span<const unsigned char>)) {
-  std::vector<T> records;
+  std::vector<T> parsed;
   const bool ok = Dump(
       request,
       [&](std::span<const unsigned char> chunk) {
         std::vector<T> part = parse(chunk);
-        records.insert(records.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        parsed.insert(parsed.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
       },
-      [&] { records.clear(); });
+      [&] { parsed.clear(); });
   if (!ok) return std::nullopt;
-  return records;
+  return parsed;
 }
 
 }  // namespace dev::net

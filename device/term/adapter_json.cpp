@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/clients/client.h"
 #include "device/net/dotted_quad.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/kernel_tables.h"
 #include "netlink_messages.h"
 

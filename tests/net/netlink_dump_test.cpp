@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "device/net/netlink_dump.h"
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 #include "tests/net/trace_file.h"
 
 namespace dev::net {

@@ -1,30 +1,40 @@
 // The DHCP clients that can hold an adapter's lease, each behind one seam.
 //
 //   client.h          this seam: what every client provides, and what the
-//                     state gives every client (ClientContext)
+//                     state gives every client (ClientContext: the roots,
+//                     the one inotify instance, the system bus, the runner
+//                     of its commands)
 //   table.cpp         the clients, in the order an adapter's lease is
 //                     looked for: a new client is a folder here and one
 //                     line there
-//   dhcpcd/           dhcpcd, a manager or one daemon per interface: its
-//                     lease files, its control sockets, -U for any user
+//   dhcpcd/           dhcpcd, a manager or one daemon per interface
+//                     (daemons.cpp): its lease files, its control sockets
+//                     (control, reply), -U for any user (dump)
 //   dhclient/         ISC dhclient: its leases files, the running client
-//                     and the arguments it was started with
+//                     (running) and the arguments it was started with
 //   networkd/         systemd-networkd: its lease and link state files,
 //                     networkctl
-//   networkmanager/   NetworkManager on the system bus, nmcli
+//   networkmanager/   NetworkManager's objects on the system bus
+//                     (device_objects), its DHCP4Config (dhcp4_options),
+//                     nmcli
 //   watched_folder.*  folders whose files are looked at again only when
 //                     they change, all on one inotify instance
 //   system_bus.*, bus_library.*
-//                     the system bus, and libsystemd loaded for it
+//                     the system bus at the roots' address, and libsystemd
+//                     loaded for it: any client on the bus shares them
 //   hold_memory.*     which client held each adapter's lease, for the run
-//   processes.*       whether a client's process is in our namespaces, so
-//                     ours to ask
+//   processes.*       a client's process under the roots' proc: its
+//                     program, owner, and whether it is in our namespaces
 //
 // A client keeps what it has read (folders, parsed files) as members of its
 // own: the state (device/net/net_state.h) owns the clients, and a reset
-// makes them anew. Start reading at device/net/lease_search.cpp, which
-// asks the clients for an adapter's hold, and at device/net/lease_requests.cpp,
-// which asks the client that manages an adapter to renew or release it.
+// makes them anew. Everything a client reads is under the roots, every
+// command goes through the context's runner, every bus call through its
+// bus: so each is tested without root on a temporary tree of files the
+// real client left (tests/net/client_tree.h). Start reading at
+// device/net/lease_search.cpp, which asks the clients for an adapter's
+// hold, and at device/net/lease_requests.cpp, which asks the client that
+// manages an adapter to renew or release it.
 #pragma once
 
 #include <chrono>
@@ -65,7 +75,8 @@ struct ClientContext {
   RequestResult Run(const Command& command, Deadline deadline) const;
 };
 
-// One query's look at one client's records: what all adapters share is
+// One query's look at what a client keeps (files, sockets, bus objects):
+// what all adapters share is
 // read once, when the lookup is made.
 class LeaseLookup {
  public:

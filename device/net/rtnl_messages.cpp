@@ -1,4 +1,4 @@
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 
 #include <libmnl/libmnl.h>
 #include <linux/if_addr.h>

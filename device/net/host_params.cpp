@@ -1,8 +1,8 @@
-#include "device/net/network_params.h"
+#include "device/net/host_params.h"
 
 #include <algorithm>
 
-#include "device/net/records.h"
+#include "device/net/platform_records.h"
 
 namespace dev::net {
 

@@ -1,4 +1,4 @@
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 
 #include <linux/if.h>
 #include <linux/if_arp.h>

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <vector>
 
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/description.h"
-#include "device/net/records.h"
+#include "device/net/platform_records.h"
 #include "tests/temp_folder.h"
 
 namespace dev::net {

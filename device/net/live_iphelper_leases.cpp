@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "device/core/busy.h"
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/lease_requests.h"
 #include "device/net/net_state.h"
 #include "platform/iphelper.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "device/net/adapter_list.h"
-#include "device/net/records.h"
+#include "device/net/current_adapters.h"
+#include "device/net/platform_records.h"
 #include "platform/iphelper.h"
 
 namespace {

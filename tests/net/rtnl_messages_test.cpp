@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 #include "netlink_messages.h"
 
 namespace dev::net {

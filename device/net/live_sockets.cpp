@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/host_lookup.h"
-#include "device/net/records.h"
+#include "device/net/platform_records.h"
 
 namespace {
 

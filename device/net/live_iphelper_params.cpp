@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapter_list.h"
+#include "device/net/current_adapters.h"
 #include "device/net/files.h"
 #include "device/net/host_lookup.h"
 #include "device/net/lease_search.h"
 #include "device/net/net_state.h"
-#include "device/net/network_params.h"
-#include "device/net/records.h"
+#include "device/net/host_params.h"
+#include "device/net/platform_records.h"
 #include "platform/iphelper.h"
 
 namespace dev::net {

@@ -1,4 +1,4 @@
-#include "device/net/records.h"
+#include "device/net/platform_records.h"
 
 #include <algorithm>
 #include <cstring>
