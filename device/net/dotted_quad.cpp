@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <cstring>
 
 namespace dev::net {
 
@@ -31,23 +30,6 @@ std::optional<std::vector<uint32_t>> ParseIPv4List(std::string_view text) {
     at = end + 1;
   }
   return out;
-}
-
-std::string DottedQuad(uint32_t address) {
-  // By hand: a query writes one for every address and gateway of every
-  // adapter, and the text fits the string's own storage.
-  unsigned char b[4];
-  std::memcpy(b, &address, 4);
-  char text[16];
-  char* at = text;
-  for (int i = 0; i < 4; ++i) {
-    if (i > 0) *at++ = '.';
-    const unsigned v = b[i];
-    if (v >= 100) *at++ = static_cast<char>('0' + v / 100);
-    if (v >= 10) *at++ = static_cast<char>('0' + v / 10 % 10);
-    *at++ = static_cast<char>('0' + v % 10);
-  }
-  return std::string(text, static_cast<size_t>(at - text));
 }
 
 uint32_t PrefixMask(unsigned prefix) {

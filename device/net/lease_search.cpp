@@ -25,7 +25,7 @@ DhcpHold LeaseSearch::HoldOf(const Adapter& adapter) {
       FillTimesFromKernel(hold.lease, adapter.addresses, clock_, net_.leaseTimes);
       return hold;
     }
-    if (managed.state == LeaseState::kNotManaged) managed = std::move(hold);
+    if (managed.state == LeaseState::kNotManaged && hold.state != LeaseState::kNotManaged) managed = std::move(hold);
   }
   if (managed.state != LeaseState::kNotManaged) return managed;
   const RememberedHold* released = net_.releases.Remembered(adapter.link.index, adapter.link.name);

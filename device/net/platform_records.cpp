@@ -63,6 +63,11 @@ std::string ShowableText(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t at = 0; at < utf8.size();) {
+    // Names and descriptions are ASCII for the most part.
+    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+      out += utf8[at++];
+      continue;
+    }
     const auto [c, length] = core::Utf8At(utf8, at);
     out += length > 0 && c <= 0xFF ? static_cast<char>(c) : '?';
     at += length > 0 ? length : 1;
@@ -71,7 +76,8 @@ std::string ShowableText(std::string_view utf8) {
 }
 
 void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out) {
-  CopyText(out.String, sizeof out.String, DottedQuad(address));
+  static_assert(sizeof out.String == sizeof DottedQuadText::text);
+  std::memcpy(out.String, DottedQuad(address).text, sizeof out.String);
 }
 
 LEASETIME ClampLeaseTime(int64_t seconds) {

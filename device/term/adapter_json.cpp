@@ -13,9 +13,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-using net::DottedQuad;
+std::string Dotted(uint32_t networkOrder) { return std::string(net::DottedQuad(networkOrder).view()); }
 
-Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(DottedQuad(networkOrder)) : Json(); }
+Json DottedOrNull(uint32_t networkOrder) { return networkOrder ? Json(Dotted(networkOrder)) : Json(); }
+
+std::string Mask(uint8_t prefix) { return Dotted(net::PrefixMask(prefix)); }
 
 std::string HardwareAddress(const net::Link& link) {
   std::string out;
@@ -39,14 +41,14 @@ Json UtcText(int64_t seconds) {
 Json AdapterObject(const net::Adapter& a) {
   Json addresses = Json::array();
   for (const net::Address& address : a.addresses)
-    addresses.push_back({{"address", DottedQuad(address.address)},
+    addresses.push_back({{"address", Dotted(address.address)},
                          {"prefix_length", address.prefix},
-                         {"subnet_mask", DottedQuad(net::PrefixMask(address.prefix))}});
+                         {"subnet_mask", Mask(address.prefix)}});
   Json gateways = Json::array();
-  for (const uint32_t g : a.gateways) gateways.push_back(DottedQuad(g));
+  for (const uint32_t g : a.gateways) gateways.push_back(Dotted(g));
   Json wins = Json::array();
   const net::Lease& lease = a.dhcp.lease;
-  for (const uint32_t w : lease.wins) wins.push_back(DottedQuad(w));
+  for (const uint32_t w : lease.wins) wins.push_back(Dotted(w));
   Json o;
   o["name"] = a.link.name;
   o["index"] = a.link.index;

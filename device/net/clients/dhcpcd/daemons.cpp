@@ -7,6 +7,8 @@ namespace dev::net::dhcpcd {
 
 std::optional<Daemon> DaemonFor(const std::string& interface,
                                 const std::unordered_map<std::string, FolderEntry>& sockets, uid_t systemUser) {
+  // Most adapters of a machine that runs no dhcpcd: nothing to name.
+  if (sockets.empty()) return std::nullopt;
   const auto systemSocket = [&](const std::string& name) {
     const auto e = sockets.find(name);
     return e != sockets.end() && e->second.type == S_IFSOCK && e->second.owner == systemUser;

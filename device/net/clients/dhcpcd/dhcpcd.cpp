@@ -125,6 +125,7 @@ class Lookup : public LeaseLookup {
   }
 
   DhcpHold HoldOn(const Adapter& adapter) override {
+    if (sockets_.empty() && leases_.empty()) return {};
     const std::string& name = adapter.link.name;
     const auto daemon = DaemonFor(name, sockets_, client_.context_.roots.systemUser);
     // IF.lease, or IF-SSID.lease on a wireless link.

@@ -75,6 +75,7 @@ class Lookup : public LeaseLookup {
   }
 
   DhcpHold HoldOn(const Adapter& adapter) override {
+    if (leases_.empty() && links_.empty()) return {};
     const std::string file = std::to_string(adapter.link.index);
     if (const auto e = leases_.find(file); e != leases_.end() && e->second.type == S_IFREG) {
       const auto& lease =
