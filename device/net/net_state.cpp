@@ -1,5 +1,7 @@
 #include "device/net/net_state.h"
 
+#include <signal.h>
+
 #include <utility>
 
 namespace dev::net {
@@ -12,11 +14,15 @@ std::unique_ptr<State>& Held() {
 
 }  // namespace
 
-State::State(SystemRoots r, CommandRunner run)
-    : roots(std::move(r)), runner(std::move(run)), bus(roots), clients(MakeClients(context)) {}
+State::State(SystemRoots r, CommandRunner run, SignalSender send)
+    : roots(std::move(r)), runner(std::move(run)), signals(std::move(send)), bus(roots), clients(MakeClients(context)) {}
 
 CommandRunner State::DefaultRunner() {
   return [](const Command& command, std::chrono::milliseconds limit) { return RunCommand(command, limit); };
+}
+
+SignalSender State::DefaultSignals() {
+  return [](pid_t pid, int signal) { return kill(pid, signal) == 0; };
 }
 
 State& Current() {
@@ -25,8 +31,8 @@ State& Current() {
   return *state;
 }
 
-void ResetForTest(SystemRoots roots, CommandRunner runner) {
-  Held() = std::make_unique<State>(std::move(roots), std::move(runner));
+void ResetForTest(SystemRoots roots, CommandRunner runner, SignalSender signals) {
+  Held() = std::make_unique<State>(std::move(roots), std::move(runner), std::move(signals));
 }
 
 }  // namespace dev::net

@@ -1,6 +1,6 @@
 // Everything device/net reads from and remembers, in one place, as the
 // window system's state is: the system roots it reads, what runs the
-// clients' commands, the one inotify instance of the clients' folders, the
+// clients' commands and signals their daemons, the one inotify instance of the clients' folders, the
 // system bus, the mirror of the kernel's tables, the adapter list made from
 // it, the lease-time memo, the releases of this run, and the clients, who
 // keep what they have read. A reset replaces it whole (ResetForTest), so
@@ -26,17 +26,20 @@
 namespace dev::net {
 
 struct State {
-  explicit State(SystemRoots roots = SystemRoots::OfThisSystem(), CommandRunner runner = DefaultRunner());
+  explicit State(SystemRoots roots = SystemRoots::OfThisSystem(), CommandRunner runner = DefaultRunner(),
+                 SignalSender signals = DefaultSignals());
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   static CommandRunner DefaultRunner();
+  static SignalSender DefaultSignals();
 
   SystemRoots roots;
   CommandRunner runner;
+  SignalSender signals;
   Watches watches;
   SystemBus bus;
-  ClientContext context{roots, watches, bus, runner};
+  ClientContext context{roots, watches, bus, runner, signals};
   KernelMirror mirror;
   AdapterListCache adapters;
   LeaseTimeMemo leaseTimes;
@@ -48,8 +51,8 @@ struct State {
 // The state of this process.
 State& Current();
 
-// A state of its own for a test: the roots it lays out and the runner it
-// stands in with; the clients are made anew.
-void ResetForTest(SystemRoots roots, CommandRunner runner);
+// A state of its own for a test: the roots it lays out, and the runner and
+// signals it stands in with; the clients are made anew.
+void ResetForTest(SystemRoots roots, CommandRunner runner, SignalSender signals = State::DefaultSignals());
 
 }  // namespace dev::net

@@ -84,6 +84,9 @@ ClientTree::ClientTree() {
       }
     ADD_FAILURE() << "a command the real client was never asked with: " << testing::PrintToString(asSystem);
     return dev::core::ChildOutcome{dev::core::ChildOutcome::End::kExited, 127, {}};
+  }, [this](pid_t pid, int signal) {
+    runner.signalled.emplace_back(pid, signal);
+    return true;
   });
 }
 

@@ -3,7 +3,15 @@
 // state pointed at it, the files the real clients left in the namespace
 // labs (tests/net/recorded/, made by netns_record.py) placed where they
 // were, and a command runner that answers each command as the real client
-// did and keeps what it was asked.
+// did and keeps what it was asked, as it keeps each signal sent. A
+// client's control socket or bus is served by the test (fake_dhcpcd_socket.h,
+// fake_system_bus.h) with the bytes or replies recorded from the real one.
+//
+// A new client is tested the same way: add its lab start and what to keep
+// to netns_record.py and run it as root; place the recorded files in a
+// tree; answer its commands (AnswerAsRecorded) or serve its bus; then ask
+// tree.HoldOf and the client's Renew and Release, and compare what the
+// runner was asked or signalled with what the lab's client was.
 //
 //   ClientTree tree;
 //   tree.Program("usr/sbin/dhcpcd");
@@ -52,6 +60,7 @@ uint32_t RecordedIndex(const std::string& client);
 // client would.
 struct FakeRunner {
   std::vector<Command> asked;
+  std::vector<std::pair<pid_t, int>> signalled;  // each signal sent, to whom
   std::vector<RecordedCommand> recorded;
   std::function<dev::core::ChildOutcome(const Command& asSystem)> answer;
 };

@@ -32,9 +32,9 @@ TEST(AddressText, DottedQuadsAndMasksOfEveryPrefix) {
   const Case cases[] = {{0, "0.0.0.0"},         {1, "128.0.0.0"},       {8, "255.0.0.0"},
                         {23, "255.255.254.0"},  {25, "255.255.255.128"}, {31, "255.255.255.254"},
                         {32, "255.255.255.255"}, {40, "255.255.255.255"}};
-  for (const Case& c : cases) EXPECT_EQ(DottedQuad(PrefixMask(c.prefix)), c.mask) << c.prefix;
+  for (const Case& c : cases) EXPECT_EQ(DottedQuad(PrefixMask(c.prefix)).view(), c.mask) << c.prefix;
   for (const char* text : {"0.0.0.0", "198.18.0.1", "10.100.200.255", "255.255.255.255"})
-    EXPECT_EQ(DottedQuad(A(text)), text);
+    EXPECT_EQ(DottedQuad(A(text)).view(), text);
 }
 
 Address Dynamic(uint32_t validSeconds, uint32_t updatedCentiseconds) {

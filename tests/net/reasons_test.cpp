@@ -4,6 +4,7 @@
 // how it ended. The platform's codes stay as they were.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -88,6 +89,39 @@ TEST(Reasons, TheBusAndARequestNoClientTakes) {
   EXPECT_EQ(RequestLease(tree.net(), 2, LeaseRequest::kRenew, ClientTree::Later(), now),
             static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   EXPECT_TRUE(trace.Says("net: renew eth0: no DHCP client manages it\n")) << trace.Text();
+}
+
+// A client whose daemon takes signals (its pid in a pid file, as busybox's
+// udhcpc keeps it) is signalled only through its context: never a process
+// its pid file names that is not that client, ours and the system's.
+TEST(Reasons, ADaemonIsSignalledOnlyWhenItsPidFileNamesOurClient) {
+  struct Case {
+    const char* what;
+    const char* pidFile;  // its text; none: no file
+    const char* program;  // the process's
+    bool ours;
+    RequestResult result;
+  };
+  const Case cases[] = {
+      {"our client", "4242\n", "usr/sbin/udhcpc", true, RequestResult::kAsked},
+      {"another program took its number", "4242\n", "usr/sbin/sshd", true, RequestResult::kNotSupported},
+      {"a client of another namespace", "4242\n", "usr/sbin/udhcpc", false, RequestResult::kNotSupported},
+      {"a pid file of no number", "eth0\n", "usr/sbin/udhcpc", true, RequestResult::kNotSupported},
+      {"no pid file", nullptr, "usr/sbin/udhcpc", true, RequestResult::kNotSupported},
+  };
+  for (const Case& c : cases) {
+    const TraceFile trace;
+    ClientTree tree;
+    tree.Program(c.program);
+    tree.Process(4242, c.program, std::string("udhcpc\0-i\0eth0\0", 17), c.ours);
+    if (c.pidFile) tree.Write("run/udhcpc.eth0.pid", c.pidFile);
+    EXPECT_EQ(tree.net().context.Signal(tree.Path("run/udhcpc.eth0.pid"), "udhcpc", SIGUSR1), c.result) << c.what;
+    const bool sent = c.result == RequestResult::kAsked;
+    using Sent = std::vector<std::pair<pid_t, int>>;
+    const Sent expected = sent ? Sent{{4242, SIGUSR1}} : Sent{};
+    EXPECT_EQ(tree.runner.signalled, expected) << c.what;
+    EXPECT_TRUE(trace.Says(sent ? "sent to udhcpc 4242" : "run/udhcpc.eth0.pid names ")) << c.what << trace.Text();
+  }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include "device/net/clients/client.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 
 #include "device/core/trace.h"
 #include "device/net/adapter.h"
+#include "device/net/clients/processes.h"
+#include "device/net/files.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net {
 namespace {
@@ -49,6 +55,27 @@ RequestResult ClientContext::Run(const Command& command, Deadline deadline) cons
   if (core::Tracing()) core::Trace("net: ran ", Joined(command), ": ", EndText(outcome), " after ", took.count(), " ms");
   if (outcome.end == core::ChildOutcome::End::kTimedOut) return RequestResult::kTimedOut;
   return outcome.Succeeded() ? RequestResult::kAsked : RequestResult::kFailed;
+}
+
+RequestResult ClientContext::Signal(const std::string& pidFile, const char* program, int signal) const {
+  const auto f = ReadFile(pidFile, 64);
+  const auto words = f ? Words(f->data.substr(0, f->data.find('\n'))) : std::vector<std::string_view>{};
+  const auto number = words.size() == 1 ? ParseDecimal(words[0]) : std::nullopt;
+  if (!number || *number == 0 || *number > INT_MAX) {
+    core::Trace("net: ", pidFile, " names no process");
+    return RequestResult::kNotSupported;
+  }
+  const auto pid = static_cast<pid_t>(*number);
+  if (!IsOurClientProcess(roots, pid, program) || OwnerOf(roots, pid) != roots.systemUser) {
+    core::Trace("net: ", pidFile, " names process ", pid, ", no ", program, " of the system's in our namespaces");
+    return RequestResult::kNotSupported;
+  }
+  if (!signals(pid, signal)) {
+    core::Trace("net: signal ", signal, " to ", program, " ", pid, ": ", core::Errno{errno});
+    return RequestResult::kFailed;
+  }
+  core::Trace("net: signal ", signal, " sent to ", program, " ", pid);
+  return RequestResult::kAsked;
 }
 
 bool HoldsAddress(const Adapter& adapter, uint32_t address) {

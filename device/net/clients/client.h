@@ -3,7 +3,8 @@
 //   client.h          this seam: what every client provides, and what the
 //                     state gives every client (ClientContext: the roots,
 //                     the one inotify instance, the system bus, the runner
-//                     of its commands)
+//                     of its commands, the signals to a daemon its pid file
+//                     names)
 //   table.cpp         the clients, in the order an adapter's lease is
 //                     looked for: a new client is a folder here and one
 //                     line there
@@ -37,7 +38,10 @@
 // manages an adapter to renew or release it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -60,19 +64,28 @@ std::chrono::milliseconds Remaining(Deadline deadline);
 
 enum class RequestResult { kAsked, kFailed, kTimedOut, kNotSupported };
 
+// What sends a signal to a client's daemon: kill(), or a test's stand-in.
+using SignalSender = std::function<bool(pid_t pid, int signal)>;
+
 // What the state gives every client: where the system's files are, the one
-// inotify instance its folders share, the system bus, and what runs its
-// commands.
+// inotify instance its folders share, the system bus, what runs its
+// commands and what signals its daemon.
 struct ClientContext {
   const SystemRoots& roots;
   Watches& watches;
   const SystemBus& bus;
   const CommandRunner& runner;
+  const SignalSender& signals;
 
   // The client's own program, as SystemProgram finds it.
   std::optional<std::string> Program(const char* name) const;
   // Runs the command by the deadline; how it ended goes to the trace.
   RequestResult Run(const Command& command, Deadline deadline) const;
+  // Signals the daemon its pid file names, once the file names a process
+  // of the system's user that runs the program in our namespaces (a pid
+  // file outlives its daemon, and another's pid may have taken its
+  // number); how it ended goes to the trace.
+  RequestResult Signal(const std::string& pidFile, const char* program, int signal) const;
 };
 
 // One query's look at what a client keeps (files, sockets, bus objects):
