@@ -73,17 +73,17 @@ int CollectMessage(const nlattr* attr, void* data) {
   return MNL_CB_OK;
 }
 
-void TraceKernelError(const char* dump, const KernelError& e) {
+void TraceKernelError(const char* dump, const char* said, const KernelError& e) {
   if (e.message.empty()) {
-    core::Trace("net: netlink ", dump, ": the kernel said ", core::Errno{e.error});
+    core::Trace("net: netlink ", dump, ": ", said, " ", core::Errno{e.error});
   } else {
-    core::Trace("net: netlink ", dump, ": the kernel said ", core::Errno{e.error}, ": ", e.message);
+    core::Trace("net: netlink ", dump, ": ", said, " ", core::Errno{e.error}, ": ", e.message);
   }
 }
 
 // Checks one read of replies to the request seq. Every message must be a
-// reply to it, whole; ERROR fails the dump, DONE ends it (with an error,
-// fails it); a message marked interrupted marks the whole dump so.
+// reply to it, whole; ERROR fails the dump, DONE ends it; a message marked
+// interrupted marks the whole dump so.
 Outcome CheckChunk(std::span<const unsigned char> chunk, uint32_t seq, uint32_t port, const char* dump,
                    bool& interrupted) {
   int len = static_cast<int>(chunk.size());
@@ -95,12 +95,14 @@ Outcome CheckChunk(std::span<const unsigned char> chunk, uint32_t seq, uint32_t 
       return Outcome::kFailed;
     }
     if (nlh->nlmsg_flags & NLM_F_DUMP_INTR) interrupted = true;
-    if (nlh->nlmsg_type == NLMSG_ERROR || nlh->nlmsg_type == NLMSG_DONE) {
-      const KernelError e = ErrorOf(nlh);
-      if (nlh->nlmsg_type == NLMSG_ERROR || e.error != 0) {
-        TraceKernelError(dump, e);
-        return Outcome::kFailed;
-      }
+    if (nlh->nlmsg_type == NLMSG_ERROR) {
+      TraceKernelError(dump, "the kernel said", ErrorOf(nlh));
+      return Outcome::kFailed;
+    }
+    if (nlh->nlmsg_type == NLMSG_DONE) {
+      // A dump that finds nothing to give may end with an error all the
+      // same (a routing table not made yet: ENOENT): what it gave is all.
+      if (const KernelError e = ErrorOf(nlh); e.error != 0) TraceKernelError(dump, "the kernel ended it with", e);
       return Outcome::kDone;
     }
     nlh = mnl_nlmsg_next(nlh, &len);

@@ -159,25 +159,26 @@ TEST(NetlinkDump, ErrorFailsTheDumpAndNothingAfterItIsRead) {
 TEST(NetlinkDump, TheKernelsErrnoAndWordsGoToTheTrace) {
   struct Case {
     const char* what;
-    Reply failure;
+    Reply end;
+    bool ok;
     const char* said;
   };
   const Case cases[] = {
-      {"an error with words", {NLMSG_ERROR, "", 0, 0, kPort, EOPNOTSUPP, "Dump not supported"},
+      {"an error with words", {NLMSG_ERROR, "", 0, 0, kPort, EOPNOTSUPP, "Dump not supported"}, false,
        "link dump: the kernel said EOPNOTSUPP (Operation not supported): Dump not supported\n"},
-      {"an error without", {NLMSG_ERROR, "", 0, 0, kPort, EPERM, ""},
+      {"an error without", {NLMSG_ERROR, "", 0, 0, kPort, EPERM, ""}, false,
        "link dump: the kernel said EPERM (Operation not permitted)\n"},
-      {"a dump done with an error", {NLMSG_DONE, "", NLM_F_MULTI, 0, kPort, EMSGSIZE, "Message too long to dump"},
-       "link dump: the kernel said EMSGSIZE (Message too long): Message too long to dump\n"},
+      // As a route dump of a table not made yet ends: all there is.
+      {"a dump done with an error", {NLMSG_DONE, "", NLM_F_MULTI, 0, kPort, ENOENT, "FIB table does not exist"}, true,
+       "link dump: the kernel ended it with ENOENT (No such file or directory): FIB table does not exist\n"},
   };
   for (const Case& c : cases) {
     const net_test::TraceFile trace;
-    const Outcome o = Replay({{Chunk{{Link("eth0"), c.failure}}}});
-    EXPECT_FALSE(o.ok) << c.what;
+    const Outcome o = Replay({{Chunk{{Link("eth0"), c.end}}}});
+    EXPECT_EQ(o.ok, c.ok) << c.what;
+    EXPECT_EQ(o.links, c.ok ? std::vector<std::string>{"eth0"} : std::vector<std::string>{}) << c.what;
     EXPECT_TRUE(trace.Says(c.said)) << c.what << ": " << trace.Text();
   }
-  // A dump done without an error is no failure.
-  EXPECT_TRUE(Replay({{Chunk{{Link("eth0"), Done()}}}}).ok);
 }
 
 TEST(NetlinkDump, TheReasonIsReadOnlyWhereTheMessageHoldsIt) {
@@ -200,7 +201,8 @@ TEST(NetlinkDump, TheReasonIsReadOnlyWhereTheMessageHoldsIt) {
 
 TEST(NetlinkDump, TheLiveKernelsWordsForARequestItRefuses) {
   // An address dump that filters by prefix, which the kernel's strict
-  // checking refuses, and says why.
+  // checking refuses, and says why: at the dump's end, which has given
+  // nothing.
   const net_test::TraceFile trace;
   const auto badRequest = [](char* buffer, uint32_t seq) {
     nlmsghdr* nlh = AddressDumpRequest(buffer, seq);
@@ -209,9 +211,11 @@ TEST(NetlinkDump, TheLiveKernelsWordsForARequestItRefuses) {
   };
   const auto channel = OpenDumpChannel();
   ASSERT_TRUE(channel);
-  EXPECT_FALSE(Dump(*channel, badRequest, [](auto) {}, [] {}));
+  int chunks = 0;
+  EXPECT_TRUE(Dump(*channel, badRequest, [&](auto chunk) { chunks += !ParseAddresses(chunk).empty(); }, [] {}));
+  EXPECT_EQ(chunks, 0);
   const std::string text = trace.Text();
-  const std::string said = "address dump: the kernel said EINVAL (Invalid argument): ";
+  const std::string said = "address dump: the kernel ended it with EINVAL (Invalid argument): ";
   const size_t at = text.find(said);
   ASSERT_NE(at, std::string::npos) << text;
   EXPECT_NE(text[at + said.size()], '\n') << "the kernel's words: " << text;
