@@ -113,7 +113,7 @@ TEST(Reasons, ADaemonIsSignalledOnlyWhenItsPidFileNamesOurClient) {
     const TraceFile trace;
     ClientTree tree;
     tree.Program(c.program);
-    tree.Process(4242, c.program, std::string("udhcpc\0-i\0eth0\0", 17), c.ours);
+    tree.Process(4242, c.program, std::string("udhcpc\0-i\0eth0\0", 15), c.ours);
     if (c.pidFile) tree.Write("run/udhcpc.eth0.pid", c.pidFile);
     EXPECT_EQ(tree.net().context.Signal(tree.Path("run/udhcpc.eth0.pid"), "udhcpc", SIGUSR1), c.result) << c.what;
     const bool sent = c.result == RequestResult::kAsked;

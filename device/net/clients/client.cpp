@@ -59,7 +59,8 @@ RequestResult ClientContext::Run(const Command& command, Deadline deadline) cons
 
 RequestResult ClientContext::Signal(const std::string& pidFile, const char* program, int signal) const {
   const auto f = ReadFile(pidFile, 64);
-  const auto words = f ? Words(f->data.substr(0, f->data.find('\n'))) : std::vector<std::string_view>{};
+  const std::string_view text = f ? std::string_view(f->data) : std::string_view();
+  const auto words = Words(text.substr(0, text.find('\n')));
   const auto number = words.size() == 1 ? ParseDecimal(words[0]) : std::nullopt;
   if (!number || *number == 0 || *number > INT_MAX) {
     core::Trace("net: ", pidFile, " names no process");
