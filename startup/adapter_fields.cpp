@@ -1,23 +1,15 @@
 #include "startup/adapter_fields.h"
 
-#include <arpa/inet.h>
-
 #include <cstdio>
 
 #include "device/net/clients/client.h"
+#include "device/net/dotted_quad.h"
 
 namespace startup {
 
-std::string DottedText(uint32_t networkOrder) {
-  char text[INET_ADDRSTRLEN] = {};
-  in_addr a{networkOrder};
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
+std::string DottedText(uint32_t networkOrder) { return std::string(dev::net::DottedQuad(networkOrder).view()); }
 
-std::string MaskText(uint8_t prefix) {
-  return DottedText(htonl(prefix == 0 ? 0 : ~uint32_t{0} << (32 - prefix)));
-}
+std::string MaskText(uint8_t prefix) { return DottedText(dev::net::PrefixMask(prefix)); }
 
 std::string HardwareText(const dev::net::Link& link) {
   std::string out;
@@ -29,12 +21,14 @@ std::string HardwareText(const dev::net::Link& link) {
   return out;
 }
 
+bool Managed(const dev::net::Adapter& adapter) { return adapter.dhcp.state != dev::net::LeaseState::kNotManaged; }
+
 std::string_view ClientName(const dev::net::Adapter& adapter) {
-  return adapter.lease && adapter.lease->client ? adapter.lease->client->Name() : std::string_view();
+  return Managed(adapter) && adapter.dhcp.client ? adapter.dhcp.client->Name() : std::string_view();
 }
 
 const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter) {
-  return adapter.lease && adapter.lease->Held() ? &*adapter.lease : nullptr;
+  return adapter.dhcp.state == dev::net::LeaseState::kHeld ? &adapter.dhcp.lease : nullptr;
 }
 
 bool IsInfinite(const dev::net::Lease& lease) {

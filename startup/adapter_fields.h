@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter.h"
 
 namespace startup {
 
@@ -20,6 +20,9 @@ std::string MaskText(uint8_t prefix);
 // The link's hardware address as lower-case hex pairs with colons; empty
 // for a link without one.
 std::string HardwareText(const dev::net::Link& link);
+
+// Whether a DHCP client manages the adapter, with or without a lease.
+bool Managed(const dev::net::Adapter& adapter);
 
 // The name of the client that manages the adapter ("dhcpcd", ...); empty
 // when none does.

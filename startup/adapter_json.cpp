@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "device/core/utf16.h"
+#include "device/net/current_adapters.h"
 #include "startup/adapter_fields.h"
 
 namespace startup {
@@ -76,8 +77,7 @@ Json AdapterObject(const dev::net::Adapter& a) {
   Json gateways = Json::array();
   for (const uint32_t g : a.gateways) gateways.push_back(DottedText(g));
   Json wins = Json::array();
-  if (a.lease)
-    for (const uint32_t w : a.lease->wins) wins.push_back(DottedText(w));
+  for (const uint32_t w : a.dhcp.lease.wins) wins.push_back(DottedText(w));
   Json o;
   o["name"] = a.link.name;
   // A name is bytes: one that is not UTF-8 (shown with U+FFFD) also comes
@@ -89,15 +89,15 @@ Json AdapterObject(const dev::net::Adapter& a) {
   o["addresses"] = std::move(addresses);
   o["gateways"] = std::move(gateways);
   // A client that manages the adapter but holds no lease has no times.
-  const bool held = HeldLease(a) != nullptr;
-  o["dhcp_enabled"] = a.lease.has_value();
-  o["dhcp_client"] = a.lease ? Json(std::string(ClientName(a))) : Json();
-  o["dhcp_server"] = a.lease ? DottedOrNull(a.lease->server) : Json();
+  const dev::net::Lease* held = HeldLease(a);
+  o["dhcp_enabled"] = Managed(a);
+  o["dhcp_client"] = Managed(a) ? Json(std::string(ClientName(a))) : Json();
+  o["dhcp_server"] = Managed(a) ? DottedOrNull(a.dhcp.lease.server) : Json();
   o["wins_servers"] = std::move(wins);
-  o["lease_obtained"] = held ? UtcText(a.lease->obtained) : Json();
-  o["lease_obtained_seconds"] = held ? Json(a.lease->obtained) : Json();
-  o["lease_expires"] = held ? UtcText(a.lease->expires) : Json();
-  o["lease_expires_seconds"] = held ? Json(a.lease->expires) : Json();
+  o["lease_obtained"] = held ? UtcText(held->obtained) : Json();
+  o["lease_obtained_seconds"] = held ? Json(held->obtained) : Json();
+  o["lease_expires"] = held ? UtcText(held->expires) : Json();
+  o["lease_expires_seconds"] = held ? Json(held->expires) : Json();
   return o;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter.h"
 
 namespace startup {
 

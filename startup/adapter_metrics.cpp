@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "device/core/utf16.h"
+#include "device/net/current_adapters.h"
 #include "startup/adapter_fields.h"
 
 namespace startup {
@@ -108,7 +109,7 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
               {"hardware_address", HardwareText(a.link)},
               {"dhcp_client", std::string(ClientName(a))}},
              "1");
-    dhcp.Add({{"name", name}}, Flag(a.lease.has_value()));
+    dhcp.Add({{"name", name}}, Flag(Managed(a)));
     if (const dev::net::Lease* held = HeldLease(a)) {
       lease.Add({{"name", name},
                  {"address", DottedText(held->address)},

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter.h"
 
 namespace startup {
 

@@ -1,4 +1,4 @@
-// A DHCP client's command as Renew runs it (dev::net::Run: a clean
+// A DHCP client's command as Renew runs it (dev::net::RunCommand: a clean
 // environment, its own process group, its end seen by its pidfd) beside
 // the least a program can do to run one (posix_spawn, then a blocking
 // waitpid): a trivial command, and one that takes 3 ms as a dhcpcd
@@ -25,7 +25,7 @@ const std::vector<std::string> kThreeMilliseconds = {"/bin/sleep", "0.003"};
 
 void ClientCommand(benchmark::State& state, const std::vector<std::string>& command) {
   for (auto _ : state)
-    if (dev::net::Run(command, 5s) != dev::net::RunResult::kOk) return state.SkipWithError("the command failed");
+    if (!dev::net::RunCommand(command, 5s).Succeeded()) return state.SkipWithError("the command failed");
 }
 
 void PosixSpawnAndWaitpid(benchmark::State& state, const std::vector<std::string>& command) {

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "device/core/instance_registry_hooks.h"
+#include "device/core/namespaces.h"
 #include "device/core/signals_held.h"
 #include "device/core/unique_fd.h"
 
@@ -164,9 +165,9 @@ std::string ClassPart(std::u16string_view className) {
 // namespace file: instances in different namespaces see different
 // adapters, so each namespace has an instance of its own.
 std::string NetworkNamespacePart() {
-  struct stat st {};
-  if (::stat("/proc/self/ns/net", &st) != 0) return "net";
-  return "net" + std::to_string(st.st_ino);
+  const auto space = OwnNamespace("net");
+  if (!space) return "net";
+  return "net" + std::to_string(space->inode);
 }
 
 // The beginning of every file name of a claim: "<class>.net<namespace>.".

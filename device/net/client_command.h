@@ -1,27 +1,34 @@
 // Asking a DHCP client's own program: an argument vector (never a shell)
 // with a clean environment, for a bounded time. Which commands each client
-// takes lives with the client (device/net/clients/).
+// takes lives with the client (device/net/clients/); the state holds what
+// runs them (CommandRunner), so that a test can stand in for it.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "device/core/child_process.h"
+#include "device/net/system_roots.h"
 
 namespace dev::net {
 
 using Command = std::vector<std::string>;  // argv; [0] is an absolute path
 
-enum class RunResult { kOk, kFailed, kTimedOut };
-
 // Runs the command with a clean environment and no terminal, in a process
 // group of its own, and waits at most the limit; then the whole group is
-// ended. With output, its standard output is kept there (at most 64 KiB).
-RunResult Run(const Command& command, std::chrono::milliseconds limit, std::string* output = nullptr);
+// ended. With an output limit, that much of its standard output is kept.
+core::ChildOutcome RunCommand(const Command& command, std::chrono::milliseconds limit, size_t outputLimit = 0);
 
-// Where a client's own program is: the first of the system directories that
-// holds it as a root-owned executable, or nothing.
-std::optional<std::string> SystemProgram(const char* name);
+// What runs the clients' commands: RunCommand, or a test's stand-in.
+using CommandRunner = std::function<core::ChildOutcome(const Command&, std::chrono::milliseconds)>;
+
+// Where a client's own program is: the first of the program folders that
+// holds it as an executable of the system's user, or nothing.
+std::optional<std::string> SystemProgram(const SystemRoots& roots, const char* name);
 
 // Whether an interface name may be handed to a client's program: one that
 // reads as an option never is.

@@ -20,17 +20,17 @@ std::string LinkTarget(const std::string& path) {
 
 // A file of the link's directory in sysfs; nothing for a name that could
 // lead anywhere else (the kernel never gives one).
-std::optional<std::string> SysfsPath(const Link& link, const char* leaf) {
+std::optional<std::string> SysfsPath(const SystemRoots& roots, const Link& link, const char* leaf) {
   if (link.name.empty() || link.name.find('/') != std::string::npos || link.name == "." || link.name == "..")
     return std::nullopt;
-  return "/sys/class/net/" + link.name + "/" + leaf;
+  return roots.sys + "/class/net/" + link.name + "/" + leaf;
 }
 
 }  // namespace
 
-bool IsWireless(const Link& link) {
+bool IsWireless(const SystemRoots& roots, const Link& link) {
   for (const char* leaf : {"wireless", "phy80211"})
-    if (const auto path = SysfsPath(link, leaf); path && access(path->c_str(), F_OK) == 0) return true;
+    if (const auto path = SysfsPath(roots, link, leaf); path && access(path->c_str(), F_OK) == 0) return true;
   return false;
 }
 
@@ -59,11 +59,11 @@ std::string Describe(const Link& link, const DeviceFacts& facts) {
   return known.empty() ? link.name : link.name + ": " + known;
 }
 
-DeviceFacts ReadDeviceFacts(const Link& link) {
+DeviceFacts ReadDeviceFacts(const SystemRoots& roots, const Link& link) {
   DeviceFacts facts;
   if (link.parentDevice.empty()) return facts;
-  if (auto f = ReadFile("/run/udev/data/n" + std::to_string(link.index))) facts.udevEntry = std::move(f->data);
-  if (const auto driver = SysfsPath(link, "device/driver")) facts.driver = LinkTarget(*driver);
+  if (auto f = ReadFile(roots.run + "/udev/data/n" + std::to_string(link.index))) facts.udevEntry = std::move(f->data);
+  if (const auto driver = SysfsPath(roots, link, "device/driver")) facts.driver = LinkTarget(*driver);
   return facts;
 }
 

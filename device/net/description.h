@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
+#include "device/net/system_roots.h"
 
 namespace dev::net {
 
 // What is known of a link's device, gathered from the system's files.
 struct DeviceFacts {
-  std::optional<std::string> udevEntry;  // /run/udev/data/n<index>
+  std::optional<std::string> udevEntry;  // run/udev/data/n<index>
   std::string driver;                    // the device's driver's name
 };
 
@@ -22,9 +23,9 @@ struct DeviceFacts {
 std::string Describe(const Link& link, const DeviceFacts& facts);
 
 // Reads the facts of a link that has a device behind it.
-DeviceFacts ReadDeviceFacts(const Link& link);
+DeviceFacts ReadDeviceFacts(const SystemRoots& roots, const Link& link);
 
 // Whether a link with a device behind it is a wireless one.
-bool IsWireless(const Link& link);
+bool IsWireless(const SystemRoots& roots, const Link& link);
 
 }  // namespace dev::net

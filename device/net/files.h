@@ -2,7 +2,9 @@
 // resolv.conf may hold a FIFO, a device node, a link into /dev or a file of
 // any size. So a file is read only when it is a regular file, without ever
 // waiting on it, and only up to a cap; anything else is nothing, never an
-// exception. Every file the device reads goes through here.
+// exception, and the reason (the system's errno, what the path is instead,
+// its size) goes to the diagnostic trace (device/core/trace.h), as does
+// every file read. Every file the device reads goes through here.
 #pragma once
 
 #include <sys/stat.h>

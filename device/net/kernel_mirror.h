@@ -6,9 +6,15 @@
 // tables are dumped again, a stale table means that one is.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "device/net/kernel_tables.h"
+#include "device/net/netlink_dump.h"
 
 namespace dev::net {
 
@@ -18,8 +24,34 @@ struct MirrorView {
   uint64_t generation;
 };
 
-// The tables of this moment, in the calling thread's network namespace; null
-// when the kernel cannot be read. Valid until the next call.
+class KernelMirror {
+ public:
+  KernelMirror();
+  ~KernelMirror();
+  KernelMirror(const KernelMirror&) = delete;
+  KernelMirror& operator=(const KernelMirror&) = delete;
+
+  // The tables of this moment, in the calling thread's network namespace;
+  // null when the kernel cannot be read. Valid until the next call.
+  const MirrorView* Now();
+
+ private:
+  bool Start(ino_t space);
+  bool TakeQueued();
+  bool DumpAll();
+  bool DumpTables();
+  bool DumpAddresses();
+  bool DumpRoutes();
+
+  MnlSocket socket_;
+  ino_t space_ = 0;
+  uint64_t starts_ = 0;
+  TableMirror mirror_;
+  std::optional<MirrorView> view_;
+  std::vector<unsigned char> buffer_;
+};
+
+// The state's mirror's tables of this moment (KernelMirror::Now).
 const MirrorView* CurrentTables();
 
 // The kernel's address time-stamp clock (centiseconds since boot), which

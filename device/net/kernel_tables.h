@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 
 namespace dev::net {
 

@@ -2,10 +2,6 @@
 
 #include <time.h>
 
-#include <map>
-#include <tuple>
-#include <utility>
-
 namespace dev::net {
 namespace {
 
@@ -18,30 +14,19 @@ int64_t Nanoseconds(clockid_t id) {
   return ts.tv_sec * 1'000'000'000LL + ts.tv_nsec;
 }
 
-// The kernel counts an address's remaining lifetime down in whole seconds
-// from the moment it was set, while the clock here reads its own seconds:
-// two looks a moment apart can differ by one. So the times of one setting
-// of one address, once reckoned, are kept for the run.
-using Setting = std::tuple<uint32_t, uint32_t, uint32_t>;  // index, address, time stamp
-std::map<Setting, std::pair<int64_t, int64_t>>& Reckoned() {
-  static std::map<Setting, std::pair<int64_t, int64_t>> times;
-  return times;
-}
+}  // namespace
 
-std::pair<int64_t, int64_t> KernelTimes(const Address& a, const Clock& clock) {
+std::pair<int64_t, int64_t> LeaseTimeMemo::TimesOf(const Address& a, const Clock& clock) {
   const Setting setting{a.index, a.address, a.updatedCentiseconds};
-  auto& reckoned = Reckoned();
-  if (const auto known = reckoned.find(setting); known != reckoned.end()) return known->second;
+  if (const auto known = reckoned_.find(setting); known != reckoned_.end()) return known->second;
   const int64_t obtained = clock.bootTime + a.updatedCentiseconds / 100;
   // The time stamp counts hundredths of a second since boot, in 32 bits.
   const uint32_t passed = (static_cast<uint32_t>(clock.sinceBootCentiseconds) - a.updatedCentiseconds) / 100;
   const std::pair<int64_t, int64_t> times{obtained, obtained + int64_t{a.validSeconds} + passed};
-  if (reckoned.size() >= 65536) reckoned.clear();
-  reckoned.emplace(setting, times);
+  if (reckoned_.size() >= 65536) reckoned_.clear();
+  reckoned_.emplace(setting, times);
   return times;
 }
-
-}  // namespace
 
 Clock Clock::Now() {
   const int64_t real = Nanoseconds(CLOCK_REALTIME), sinceBoot = Nanoseconds(CLOCK_MONOTONIC);
@@ -53,12 +38,13 @@ Clock Clock::Now() {
   return c;
 }
 
-void FillTimesFromKernel(Lease& lease, const std::vector<Address>& addresses, const Clock& clock) {
+void FillTimesFromKernel(Lease& lease, const std::vector<Address>& addresses, const Clock& clock,
+                         LeaseTimeMemo& memo) {
   if (lease.obtained != 0 && lease.expires != 0) return;
   for (const Address& a : addresses) {
     if (a.address != lease.address) continue;
     if (!a.haveLifetimes || (a.flags & kPermanent) || a.validSeconds == kForever) return;
-    const auto [obtained, expires] = KernelTimes(a, clock);
+    const auto [obtained, expires] = memo.TimesOf(a, clock);
     if (lease.obtained == 0) lease.obtained = obtained;
     if (lease.expires == 0) lease.expires = expires;
     return;

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "device/net/lease.h"
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 
 namespace dev::net {
 
@@ -19,9 +22,24 @@ struct Clock {
   static Clock Now();
 };
 
+// The kernel counts an address's remaining lifetime down in whole seconds
+// from the moment it was set, while the clock here reads its own seconds:
+// two looks a moment apart can differ by one. So the times of one setting
+// of one address, once reckoned, are kept for the run.
+class LeaseTimeMemo {
+ public:
+  // Obtained and expires for the address's current setting.
+  std::pair<int64_t, int64_t> TimesOf(const Address& address, const Clock& clock);
+
+ private:
+  using Setting = std::tuple<uint32_t, uint32_t, uint32_t>;  // index, address, time stamp
+  std::map<Setting, std::pair<int64_t, int64_t>> reckoned_;
+};
+
 // Completes a client's lease with the kernel's times for its address where
 // the client's record holds none; an address that is permanent or lasts
 // forever gives none.
-void FillTimesFromKernel(Lease& lease, const std::vector<Address>& addresses, const Clock& clock);
+void FillTimesFromKernel(Lease& lease, const std::vector<Address>& addresses, const Clock& clock,
+                         LeaseTimeMemo& memo);
 
 }  // namespace dev::net

@@ -1,7 +1,8 @@
 // One rtnetlink dump: a request, then every read of its replies, checked
 // strictly (sequence and port, DONE and ERROR, interrupted dumps) and handed
 // on as it comes, so that a dump of thousands of links never has to be held
-// whole. The replies come through a channel, so that tests replay them.
+// whole. The replies come through a channel, so that tests replay them. Why
+// a dump failed (the kernel's errno and words) goes to the diagnostic trace.
 #pragma once
 
 #include <linux/netlink.h>
@@ -13,9 +14,18 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+struct mnl_socket;
+
 namespace dev::net {
+
+// A libmnl socket, closed when it goes.
+struct MnlSocketCloser {
+  void operator()(mnl_socket* s) const;
+};
+using MnlSocket = std::unique_ptr<mnl_socket, MnlSocketCloser>;
 
 // Writes one dump request with this sequence number at the start of a
 // buffer of MNL_SOCKET_BUFFER_SIZE bytes.
@@ -43,6 +53,14 @@ class DumpChannel {
 // the kernel honours their filters).
 std::unique_ptr<DumpChannel> OpenDumpChannel();
 
+// The kernel's reason in an ERROR or DONE message: its errno (0: none) and,
+// where it gave one (an extended acknowledgement), its text.
+struct KernelError {
+  int error = 0;
+  std::string message;
+};
+KernelError ErrorOf(const nlmsghdr* message);
+
 // A whole number of reply messages; parsers skip all but data.
 using ChunkHandler = std::function<void(std::span<const unsigned char>)>;
 
@@ -56,20 +74,21 @@ bool Dump(DumpChannel& channel, const DumpRequest& request, const ChunkHandler& 
 // The same on a channel of its own.
 bool Dump(const DumpRequest& request, const ChunkHandler& onChunk, const std::function<void()>& onRestart);
 
-// A dump parsed into records by parse (ParseLinks and the like).
+// A dump parsed into links, addresses or routes by parse (ParseLinks and
+// the like).
 template <typename T>
 std::optional<std::vector<T>> DumpRecords(const DumpRequest& request,
                                           std::vector<T> (*parse)(std::span<const unsigned char>)) {
-  std::vector<T> records;
+  std::vector<T> parsed;
   const bool ok = Dump(
       request,
       [&](std::span<const unsigned char> chunk) {
         std::vector<T> part = parse(chunk);
-        records.insert(records.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        parsed.insert(parsed.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
       },
-      [&] { records.clear(); });
+      [&] { parsed.clear(); });
   if (!ok) return std::nullopt;
-  return records;
+  return parsed;
 }
 
 }  // namespace dev::net

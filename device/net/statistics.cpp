@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "device/net/lease.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net {
 namespace {

@@ -2,9 +2,17 @@
 
 #include <charconv>
 
-#include "device/net/lease.h"
+#include "device/net/dotted_quad.h"
 
 namespace dev::net {
+
+std::optional<int64_t> ParseDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < 0) return std::nullopt;
+  return v;
+}
 
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;

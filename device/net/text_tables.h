@@ -55,6 +55,9 @@ void EachLine(std::string_view text, Fn fn) {
   }
 }
 
+// A decimal number of at most 19 digits; nothing for anything else.
+std::optional<int64_t> ParseDecimal(std::string_view text);
+
 // The blank-separated words of a line.
 std::vector<std::string_view> Words(std::string_view line);
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/net/network_params.h"
+#include "device/net/host_params.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto config = dev::net::ParseResolvConf({reinterpret_cast<const char*>(data), size});

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<unsigned char> messages(data, data + size);

@@ -17,11 +17,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using End = core::ChildOutcome::End;
+
 TEST(ClientCommand, ResultsOfTheCommand) {
-  EXPECT_EQ(dev::net::Run({"/bin/true"}, 5s), RunResult::kOk);
-  EXPECT_EQ(dev::net::Run({"/bin/false"}, 5s), RunResult::kFailed);
-  EXPECT_EQ(dev::net::Run({"/nonexistent/dhcpcd"}, 5s), RunResult::kFailed);
-  EXPECT_EQ(dev::net::Run({"/bin/sleep", "30"}, 200ms), RunResult::kTimedOut);
+  EXPECT_TRUE(RunCommand({"/bin/true"}, 5s).Succeeded());
+  const core::ChildOutcome failed = RunCommand({"/bin/false"}, 5s);
+  EXPECT_EQ(failed.end, End::kExited);
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_FALSE(RunCommand({"/nonexistent/dhcpcd"}, 5s).Succeeded());
+  EXPECT_EQ(RunCommand({"/bin/sleep", "30"}, 200ms).end, End::kTimedOut);
 }
 
 TEST(ClientCommand, ArgumentsReachTheCommandAsTheyAreNeverThroughAShell) {
@@ -30,7 +34,7 @@ TEST(ClientCommand, ArgumentsReachTheCommandAsTheyAreNeverThroughAShell) {
   ASSERT_GE(fd, 0);
   close(fd);
   const std::string tricky = "eth0; touch /tmp/pelmora-net-injected $(id)";
-  ASSERT_EQ(dev::net::Run({"/bin/sh", "-c", "printf '%s|%s' \"$1\" \"$HOME\" > \"$2\"", "sh", tricky, path}, 5s), RunResult::kOk);
+  ASSERT_TRUE(RunCommand({"/bin/sh", "-c", "printf '%s|%s' \"$1\" \"$HOME\" > \"$2\"", "sh", tricky, path}, 5s).Succeeded());
   std::ifstream in(path);
   std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(path);
@@ -40,13 +44,14 @@ TEST(ClientCommand, ArgumentsReachTheCommandAsTheyAreNeverThroughAShell) {
 }
 
 TEST(ClientCommand, OutputIsKeptWhenAskedFor) {
-  std::string out;
-  EXPECT_EQ(dev::net::Run({"/bin/sh", "-c", "printf 'reason=BOUND\\nip_address=198.18.0.5\\n'; exit 3"}, 5s, &out),
-            RunResult::kFailed);
-  EXPECT_EQ(out, "reason=BOUND\nip_address=198.18.0.5\n");
-  std::string big;
-  EXPECT_EQ(dev::net::Run({"/bin/sh", "-c", "head -c 200000 /dev/zero"}, 5s, &big), RunResult::kOk);
-  EXPECT_EQ(big.size(), 64u * 1024) << "at most the limit, and the command is never stuck on a full pipe";
+  constexpr size_t kLimit = 64 * 1024;
+  const core::ChildOutcome told =
+      RunCommand({"/bin/sh", "-c", "printf 'reason=BOUND\\nip_address=198.18.0.5\\n'; exit 3"}, 5s, kLimit);
+  EXPECT_EQ(told.exitCode, 3);
+  EXPECT_EQ(told.output, "reason=BOUND\nip_address=198.18.0.5\n");
+  const core::ChildOutcome big = RunCommand({"/bin/sh", "-c", "head -c 200000 /dev/zero"}, 5s, kLimit);
+  EXPECT_TRUE(big.Succeeded());
+  EXPECT_EQ(big.output.size(), kLimit) << "at most the limit, and the command is never stuck on a full pipe";
 }
 
 TEST(ClientCommand, ATimedOutCommandEndsWithItsWholeGroup) {
@@ -56,8 +61,7 @@ TEST(ClientCommand, ATimedOutCommandEndsWithItsWholeGroup) {
   close(fd);
   // The shell starts a child that would outlive it, and notes its pid.
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(dev::net::Run({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", path}, 300ms),
-            RunResult::kTimedOut);
+  EXPECT_EQ(RunCommand({"/bin/sh", "-c", "sleep 30 & echo $! > \"$1\"; wait", "sh", path}, 300ms).end, End::kTimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   std::ifstream in(path);
   pid_t child = 0;

@@ -71,6 +71,31 @@ TEST(DhclientLeases, BrokenInputGivesNothingUsable) {
   EXPECT_EQ(odd[0].second.expires, 0) << "an impossible date is no expiry";
 }
 
+TEST(DhclientLeases, ExpiryDatesOfEveryKindOfMonth) {
+  struct Case {
+    const char* expire;
+    int64_t seconds;  // 0: no expiry
+  };
+  const Case cases[] = {
+      {"4 2026/01/01 00:00:00", 1767225600},
+      {"6 2026/02/28 23:59:59", 1772323199},
+      {"2 2028/02/29 12:00:00", 1835438400},  // a leap day
+      {"3 2028/03/01 00:00:00", 1835481600},
+      {"3 2026/07/15 08:30:05", 1784104205},
+      {"4 2026/12/31 23:59:59", 1798761599},
+      {"1 2100/03/01 00:00:00", 4107542400},  // 2100 is no leap year
+      {"2 2038/01/19 03:14:08", 2147483648},  // past the 32-bit clock
+      {"0 2026/02/29 00:00:00", 0},           // 2026 has none
+      {"0 2026/04/31 00:00:00", 0},
+  };
+  for (const Case& c : cases) {
+    const auto leases = ParseLeases(std::string("lease { interface \"eth0\"; fixed-address 198.18.0.1; expire ") +
+                                    c.expire + "; }");
+    ASSERT_EQ(leases.size(), 1u) << c.expire;
+    EXPECT_EQ(leases[0].second.expires, c.seconds) << c.expire;
+  }
+}
+
 TEST(DhclientArguments, InterfacesAndLeaseFileWhereverTheyStand) {
   struct Case {
     Command argv;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "device/net/adapters.h"
+#include "device/net/current_adapters.h"
 #include "device/net/kernel_tables.h"
 #include "netlink_messages.h"
 
@@ -58,7 +58,7 @@ class MirrorTest : public ::testing::Test {
   }
 
   void AddressMessage(uint16_t type, uint32_t index, const char* address, uint8_t prefix, uint32_t flags = 0,
-                      uint8_t scope = RT_SCOPE_UNIVERSE, uint32_t valid = 0xFFFFFFFFu) {
+                      uint8_t scope = RT_SCOPE_UNIVERSE, uint32_t valid = 0xFFFFFFFFu, const char* peer = nullptr) {
     ifaddrmsg ifa{};
     ifa.ifa_family = AF_INET;
     ifa.ifa_prefixlen = prefix;
@@ -66,7 +66,7 @@ class MirrorTest : public ::testing::Test {
     ifa.ifa_scope = scope;
     nlmsghdr* nlh = m.Add(type, ifa);
     mnl_attr_put_u32(nlh, IFA_LOCAL, A(address));
-    mnl_attr_put_u32(nlh, IFA_ADDRESS, A(address));
+    mnl_attr_put_u32(nlh, IFA_ADDRESS, A(peer ? peer : address));
     mnl_attr_put_u32(nlh, IFA_FLAGS, flags);
     ifa_cacheinfo ci{};
     ci.ifa_valid = valid;
@@ -110,6 +110,8 @@ class MirrorTest : public ::testing::Test {
     for (const Address& a : list->second) {
       in_addr in{a.address};
       out.push_back(std::string(inet_ntoa(in)) + "/" + std::to_string(a.prefix));
+      in_addr peer{a.peer};
+      if (a.peer != a.address) out.back() += std::string(" peer ") + inet_ntoa(peer);
     }
     return out;
   }
@@ -163,6 +165,30 @@ TEST_F(MirrorTest, AddressesKeepTheKernelsOrderOfPrimariesAndSecondaries) {
   AddressMessage(RTM_DELADDR, 2, "198.19.0.1", 24);
   EXPECT_EQ(AddressesOf(2).size(), 5u);
   EXPECT_FALSE(mirror.AddressesStale());
+}
+
+TEST_F(MirrorTest, AnAddressGoesByItsAddressPrefixAndPeerTogether) {
+  // The kernel tells one local address apart by its prefix and its peer.
+  struct Held {
+    uint8_t prefix;
+    const char* peer;
+    const char* text;
+  };
+  const Held held[] = {{24, nullptr, "198.18.0.5/24"},
+                       {25, nullptr, "198.18.0.5/25"},
+                       {32, "198.18.0.9", "198.18.0.5/32 peer 198.18.0.9"},
+                       {32, "198.18.0.10", "198.18.0.5/32 peer 198.18.0.10"}};
+  for (const Held& gone : held) {
+    mirror.SetAddresses({}, now);
+    std::vector<std::string> left;
+    for (const Held& h : held) {
+      AddressMessage(RTM_NEWADDR, 2, "198.18.0.5", h.prefix, 0, RT_SCOPE_UNIVERSE, 0xFFFFFFFFu, h.peer);
+      if (&h != &gone) left.push_back(h.text);
+    }
+    ASSERT_EQ(AddressesOf(2).size(), 4u);
+    AddressMessage(RTM_DELADDR, 2, "198.18.0.5", gone.prefix, 0, RT_SCOPE_UNIVERSE, 0xFFFFFFFFu, gone.peer);
+    EXPECT_EQ(AddressesOf(2), left) << gone.text << " deleted";
+  }
 }
 
 TEST_F(MirrorTest, AnAddressChangedInPlaceKeepsItsPlaceAndTakesItsNewLifetime) {

@@ -3,8 +3,10 @@
 
 #include <vector>
 
+#include "device/net/dotted_quad.h"
 #include "device/net/lease.h"
 #include "device/net/lease_times.h"
+#include "device/net/text_tables.h"
 #include "tests/net/addresses.h"
 
 namespace dev::net {
@@ -22,6 +24,19 @@ TEST(AddressText, OnlyWholeAddressesAndNumbers) {
   for (const char* bad : {"", "-1", "12a", "99999999999999999999"}) EXPECT_FALSE(ParseDecimal(bad)) << bad;
 }
 
+TEST(AddressText, DottedQuadsAndMasksOfEveryPrefix) {
+  struct Case {
+    unsigned prefix;
+    const char* mask;
+  };
+  const Case cases[] = {{0, "0.0.0.0"},         {1, "128.0.0.0"},       {8, "255.0.0.0"},
+                        {23, "255.255.254.0"},  {25, "255.255.255.128"}, {31, "255.255.255.254"},
+                        {32, "255.255.255.255"}, {40, "255.255.255.255"}};
+  for (const Case& c : cases) EXPECT_EQ(DottedQuad(PrefixMask(c.prefix)).view(), c.mask) << c.prefix;
+  for (const char* text : {"0.0.0.0", "198.18.0.1", "10.100.200.255", "255.255.255.255"})
+    EXPECT_EQ(DottedQuad(A(text)).view(), text);
+}
+
 Address Dynamic(uint32_t validSeconds, uint32_t updatedCentiseconds) {
   Address a;
   a.index = 2;
@@ -33,6 +48,7 @@ Address Dynamic(uint32_t validSeconds, uint32_t updatedCentiseconds) {
 }
 
 TEST(KernelTimes, FromTheMomentTheLifetimeWasSetAndTheSameOnEveryLook) {
+  LeaseTimeMemo memo;
   Clock clock;
   clock.bootTime = 1'000'000;
   clock.sinceBootCentiseconds = 50'050;  // 100.5 s after the address was set
@@ -40,7 +56,7 @@ TEST(KernelTimes, FromTheMomentTheLifetimeWasSetAndTheSameOnEveryLook) {
   const Address a = Dynamic(3500, 40'050);
   Lease lease;
   lease.address = a.address;
-  FillTimesFromKernel(lease, {a}, clock);
+  FillTimesFromKernel(lease, {a}, clock, memo);
   EXPECT_EQ(lease.obtained, 1'000'400);
   EXPECT_EQ(lease.expires, 1'000'400 + 3600);
   // A moment later the kernel has counted one second more while this clock
@@ -49,12 +65,13 @@ TEST(KernelTimes, FromTheMomentTheLifetimeWasSetAndTheSameOnEveryLook) {
   later.sinceBootCentiseconds = 50'140;
   Lease again;
   again.address = a.address;
-  FillTimesFromKernel(again, {Dynamic(3499, 40'050)}, later);
+  FillTimesFromKernel(again, {Dynamic(3499, 40'050)}, later, memo);
   EXPECT_EQ(again.obtained, lease.obtained);
   EXPECT_EQ(again.expires, lease.expires);
 }
 
 TEST(KernelTimes, OnlyWhereTheClientsRecordHasNoneAndTheAddressDoesNotLastForever) {
+  LeaseTimeMemo memo;
   Clock clock;
   clock.bootTime = 1'000'000;
   clock.sinceBootCentiseconds = 70'000;
@@ -62,7 +79,7 @@ TEST(KernelTimes, OnlyWhereTheClientsRecordHasNoneAndTheAddressDoesNotLastForeve
   Lease partial;
   partial.address = a.address;
   partial.expires = 5;
-  FillTimesFromKernel(partial, {a}, clock);
+  FillTimesFromKernel(partial, {a}, clock, memo);
   EXPECT_EQ(partial.expires, 5) << "the client's own time stays";
   EXPECT_EQ(partial.obtained, 1'000'600);
   Address forever = Dynamic(0xFFFFFFFF, 60'010), permanent = Dynamic(600, 60'020);
@@ -70,7 +87,7 @@ TEST(KernelTimes, OnlyWhereTheClientsRecordHasNoneAndTheAddressDoesNotLastForeve
   for (const Address& b : {forever, permanent}) {
     Lease none;
     none.address = b.address;
-    FillTimesFromKernel(none, {b}, clock);
+    FillTimesFromKernel(none, {b}, clock, memo);
     EXPECT_EQ(none.obtained, 0);
     EXPECT_EQ(none.expires, 0);
   }

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "device/net/netlink_dump.h"
-#include "device/net/rtnl_records.h"
+#include "device/net/rtnl_messages.h"
+#include "tests/net/trace_file.h"
 
 namespace dev::net {
 namespace {
@@ -27,6 +28,8 @@ struct Reply {
   uint16_t flags = NLM_F_MULTI;
   uint32_t seqOffset = 0;  // added to the request's sequence number
   uint32_t port = kPort;
+  int error = 0;        // of an ERROR (EINVAL when 0) or a DONE
+  std::string words = "";  // the kernel's extended acknowledgement
 };
 
 Reply Link(const char* name) { return {RTM_NEWLINK, name}; }
@@ -80,9 +83,15 @@ class ReplayChannel final : public DumpChannel {
       mnl_attr_put_strz(nlh, IFLA_IFNAME, r.link.c_str());
     } else if (r.type == NLMSG_ERROR) {
       auto* err = static_cast<nlmsgerr*>(mnl_nlmsg_put_extra_header(nlh, sizeof(nlmsgerr)));
-      err->error = -EINVAL;
+      err->error = -(r.error ? r.error : EINVAL);
+      err->msg = requests.back();
+      nlh->nlmsg_flags |= NLM_F_CAPPED;
     } else {
-      *static_cast<int*>(mnl_nlmsg_put_extra_header(nlh, sizeof(int))) = 0;
+      *static_cast<int*>(mnl_nlmsg_put_extra_header(nlh, sizeof(int))) = -r.error;
+    }
+    if (!r.words.empty()) {
+      nlh->nlmsg_flags |= NLM_F_ACK_TLVS;
+      mnl_attr_put_strz(nlh, NLMSGERR_ATTR_MSG, r.words.c_str());
     }
     return nlh->nlmsg_len;
   }
@@ -145,6 +154,71 @@ TEST(NetlinkDump, ErrorFailsTheDumpAndNothingAfterItIsRead) {
   const Outcome o = Replay({{Chunk{{Link("eth0"), {NLMSG_ERROR, ""}}}, Chunk{{Link("eth1"), Done()}}}});
   EXPECT_FALSE(o.ok);
   EXPECT_TRUE(o.links.empty());
+}
+
+TEST(NetlinkDump, TheKernelsErrnoAndWordsGoToTheTrace) {
+  struct Case {
+    const char* what;
+    Reply end;
+    bool ok;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"an error with words", {NLMSG_ERROR, "", 0, 0, kPort, EOPNOTSUPP, "Dump not supported"}, false,
+       "link dump: the kernel said EOPNOTSUPP (Operation not supported): Dump not supported\n"},
+      {"an error without", {NLMSG_ERROR, "", 0, 0, kPort, EPERM, ""}, false,
+       "link dump: the kernel said EPERM (Operation not permitted)\n"},
+      // As a route dump of a table not made yet ends: all there is.
+      {"a dump done with an error", {NLMSG_DONE, "", NLM_F_MULTI, 0, kPort, ENOENT, "FIB table does not exist"}, true,
+       "link dump: the kernel ended it with ENOENT (No such file or directory): FIB table does not exist\n"},
+  };
+  for (const Case& c : cases) {
+    const net_test::TraceFile trace;
+    const Outcome o = Replay({{Chunk{{Link("eth0"), c.end}}}});
+    EXPECT_EQ(o.ok, c.ok) << c.what;
+    EXPECT_EQ(o.links, c.ok ? std::vector<std::string>{"eth0"} : std::vector<std::string>{}) << c.what;
+    EXPECT_TRUE(trace.Says(c.said)) << c.what << ": " << trace.Text();
+  }
+}
+
+TEST(NetlinkDump, TheReasonIsReadOnlyWhereTheMessageHoldsIt) {
+  // An ERROR whose copy of the request claims more than the message holds,
+  // or less than a header.
+  for (uint32_t claimed : {uint32_t{0}, uint32_t{8}, uint32_t{1} << 30}) {
+    alignas(nlmsghdr) unsigned char buffer[256] = {};
+    nlmsghdr* nlh = mnl_nlmsg_put_header(buffer);
+    nlh->nlmsg_type = NLMSG_ERROR;
+    nlh->nlmsg_flags = NLM_F_ACK_TLVS;
+    auto* err = static_cast<nlmsgerr*>(mnl_nlmsg_put_extra_header(nlh, sizeof(nlmsgerr)));
+    err->error = -EINVAL;
+    err->msg.nlmsg_len = claimed;
+    mnl_attr_put_strz(nlh, NLMSGERR_ATTR_MSG, "words");
+    const KernelError e = ErrorOf(nlh);
+    EXPECT_EQ(e.error, EINVAL) << claimed;
+    EXPECT_EQ(e.message, "") << claimed;
+  }
+}
+
+TEST(NetlinkDump, TheLiveKernelsWordsForARequestItRefuses) {
+  // An address dump that filters by prefix, which the kernel's strict
+  // checking refuses, and says why: at the dump's end, which has given
+  // nothing.
+  const net_test::TraceFile trace;
+  const auto badRequest = [](char* buffer, uint32_t seq) {
+    nlmsghdr* nlh = AddressDumpRequest(buffer, seq);
+    static_cast<ifaddrmsg*>(mnl_nlmsg_get_payload(nlh))->ifa_prefixlen = 24;
+    return nlh;
+  };
+  const auto channel = OpenDumpChannel();
+  ASSERT_TRUE(channel);
+  int chunks = 0;
+  EXPECT_TRUE(Dump(*channel, badRequest, [&](auto chunk) { chunks += !ParseAddresses(chunk).empty(); }, [] {}));
+  EXPECT_EQ(chunks, 0);
+  const std::string text = trace.Text();
+  const std::string said = "address dump: the kernel ended it with EINVAL (Invalid argument): ";
+  const size_t at = text.find(said);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NE(text[at + said.size()], '\n') << "the kernel's words: " << text;
 }
 
 TEST(NetlinkDump, ACutMessageFailsTheDump) {

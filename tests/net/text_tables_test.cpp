@@ -3,7 +3,7 @@
 
 #include <arpa/inet.h>
 
-#include "device/net/network_params.h"
+#include "device/net/host_params.h"
 #include "device/net/statistics.h"
 #include "device/net/text_tables.h"
 

@@ -21,11 +21,12 @@ class Watched : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ + "/" + name) << text; }
 
   const test::TempFolder base_{"watched"};
+  Watches watches_;
   const std::string folder_ = (base_ / "leases").string();
 };
 
 TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
-  WatchedFolder watched(folder_);
+  WatchedFolder watched(watches_, folder_);
   EXPECT_TRUE(watched.Entries().empty()) << "no folder yet";
   fs::create_directory(folder_);
   Write("eth0.lease", "one");
@@ -48,10 +49,44 @@ TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
   EXPECT_EQ(watched.Entries().count("wlan0.lease"), 1u);
 }
 
+// The inotify instances this process holds.
+int InotifyInstances() {
+  int n = 0;
+  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    n += fs::read_symlink(fd.path(), ignored) == "anon_inode:inotify";
+  }
+  return n;
+}
+
+TEST_F(Watched, FoldersShareOneInstanceAndEachKeepsWhatTheOthersRead) {
+  const int before = InotifyInstances();
+  fs::create_directory(folder_);
+  fs::create_directory(base_ / "links");
+  WatchedFolder leases(watches_, folder_), links(watches_, (base_ / "links").string());
+  EXPECT_TRUE(leases.Entries().empty());
+  EXPECT_TRUE(links.Entries().empty());
+  EXPECT_EQ(InotifyInstances(), before + 1);
+  // The other folder's look reads this one's event first: it is kept for
+  // this one's next look.
+  Write("eth0.lease", "one");
+  EXPECT_TRUE(links.Entries().empty());
+  EXPECT_EQ(leases.Entries().count("eth0.lease"), 1u);
+  // A folder replaced is watched again, the other one kept as it was.
+  fs::rename(base_ / "links", base_ / "old-links");
+  fs::create_directory(base_ / "links");
+  std::ofstream(base_ / "links" / "2") << "x";
+  EXPECT_EQ(leases.Entries().size(), 1u);
+  EXPECT_EQ(links.Entries().count("2"), 1u);
+  std::ofstream(base_ / "links" / "3") << "x";
+  EXPECT_EQ(links.Entries().size(), 2u);
+  EXPECT_EQ(InotifyInstances(), before + 1);
+}
+
 TEST_F(Watched, FilesAreMadeIntoRecordsAgainOnlyWhenTheyChange) {
   fs::create_directory(folder_);
   Write("eth0.lease", "one");
-  WatchedFolder watched(folder_);
+  WatchedFolder watched(watches_, folder_);
   MadeOfFiles<std::string> made;
   int makes = 0;
   const auto get = [&] {

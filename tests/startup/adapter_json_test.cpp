@@ -3,12 +3,13 @@
 #include "startup/adapter_json.h"
 
 #include "device/net/clients/client.h"
-#include "device/net/clients/dhclient/dhclient.h"
-#include "device/net/clients/dhcpcd/dhcpcd.h"
-#include "device/net/clients/networkd/networkd.h"
-#include "device/net/clients/networkmanager/networkmanager.h"
+#include "device/net/net_state.h"
 
 #include <arpa/inet.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,9 +17,16 @@
 namespace {
 
 using dev::net::Adapter;
-using dev::net::Lease;
 using dev::net::DhcpClient;
+using dev::net::DhcpHold;
+using dev::net::Lease;
 using Json = nlohmann::json;
+
+DhcpClient& ClientNamed(std::string_view name) {
+  for (const auto& c : dev::net::Current().clients)
+    if (c->Name() == name) return *c;
+  throw std::invalid_argument(std::string(name));
+}
 
 uint32_t Ip(const char* dotted) {
   in_addr a{};
@@ -61,20 +69,13 @@ TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGateway) {
 }
 
 TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
-  struct Case {
-    const DhcpClient* source;
-    const char* client;
-  };
-  const Case clients[] = {{&dev::net::dhcpcd::Client(), "dhcpcd"},
-                          {&dev::net::dhclient::Client(), "dhclient"},
-                          {&dev::net::networkd::Client(), "systemd-networkd"},
-                          {&dev::net::networkmanager::Client(), "NetworkManager"}};
-  for (const Case& c : clients) {
+  for (const char* client : {"dhcpcd", "dhclient", "systemd-networkd", "NetworkManager"}) {
     Adapter a = Ethernet();
-    a.lease = Lease{c.source, Ip("198.18.0.5"), Ip("198.18.0.2"), {Ip("198.18.0.3"), Ip("198.18.0.4"), Ip("198.18.0.9")},
-                    1797590734, 4102444800};  // 2026-12-18, and 2100, past the 32-bit clock
+    a.dhcp = DhcpHold::Holding(ClientNamed(client), Lease{Ip("198.18.0.5"), Ip("198.18.0.2"),
+                                                         {Ip("198.18.0.3"), Ip("198.18.0.4"), Ip("198.18.0.9")},
+                                                         1797590734, 4102444800});  // 2026-12-18, and 2100, past the 32-bit clock
     const Json j = Parse({a})[0];
-    EXPECT_EQ(j["dhcp_client"], c.client);
+    EXPECT_EQ(j["dhcp_client"], client);
     EXPECT_EQ(j["dhcp_enabled"], true);
     EXPECT_EQ(j["dhcp_server"], "198.18.0.2");
     EXPECT_EQ(j["wins_servers"], Json::parse(R"(["198.18.0.3", "198.18.0.4", "198.18.0.9"])"));
@@ -85,13 +86,13 @@ TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
   }
   // A lease without a known server, and times at and before 1970.
   Adapter a = Ethernet();
-  a.lease = Lease{&dev::net::dhcpcd::Client(), Ip("198.18.0.5"), 0, {}, 0, -1};
+  a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"), Lease{Ip("198.18.0.5"), 0, {}, 0, -1});
   const Json j = Parse({a})[0];
   EXPECT_TRUE(j["dhcp_server"].is_null());
   EXPECT_EQ(j["lease_obtained"], "1970-01-01T00:00:00Z");
   EXPECT_EQ(j["lease_expires"], "1969-12-31T23:59:59Z");
   // A client that manages the adapter without a lease: no times at all.
-  a.lease = dev::net::WithoutLease(dev::net::dhclient::Client());
+  a.dhcp = DhcpHold::WithoutLease(ClientNamed("dhclient"));
   const Json managed = Parse({a})[0];
   EXPECT_EQ(managed["dhcp_enabled"], true);
   EXPECT_EQ(managed["dhcp_client"], "dhclient");

@@ -10,20 +10,28 @@
 #include <cstdio>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "device/net/clients/client.h"
-#include "device/net/clients/dhclient/dhclient.h"
-#include "device/net/clients/dhcpcd/dhcpcd.h"
+#include "device/net/net_state.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
 using dev::net::Adapter;
+using dev::net::DhcpClient;
+using dev::net::DhcpHold;
 using dev::net::Lease;
+
+DhcpClient& ClientNamed(std::string_view name) {
+  for (const auto& c : dev::net::Current().clients)
+    if (c->Name() == name) return *c;
+  throw std::invalid_argument(std::string(name));
+}
 
 uint32_t Ip(const char* dotted) {
   in_addr a{};
@@ -45,7 +53,7 @@ Adapter Ethernet() {
 
 Adapter Leased(int64_t obtained, int64_t expires) {
   Adapter a = Ethernet();
-  a.lease = Lease{&dev::net::dhcpcd::Client(), Ip("198.18.0.5"), Ip("198.18.0.2"), {}, obtained, expires};
+  a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"), Lease{Ip("198.18.0.5"), Ip("198.18.0.2"), {}, obtained, expires});
   return a;
 }
 
@@ -128,9 +136,9 @@ struct LeaseCase {
 
 TEST(AdapterMetrics, EachKindOfLease) {
   Adapter managed = Ethernet();
-  managed.lease = dev::net::WithoutLease(dev::net::dhclient::Client());
+  managed.dhcp = DhcpHold::WithoutLease(ClientNamed("dhclient"));
   Adapter noServer = Leased(1797590734, 1797594334);
-  noServer.lease->server = 0;
+  noServer.dhcp.lease.server = 0;
   const std::string held = "{name=\"eth0\",address=\"198.18.0.5\",dhcp_server=\"198.18.0.2\"} 1";
   const LeaseCase cases[] = {
       {"no client", Ethernet(), {}, {}, {}, {}, "0"},

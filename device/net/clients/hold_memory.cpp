@@ -1,31 +1,17 @@
 #include "device/net/clients/hold_memory.h"
 
-#include <map>
 #include <utility>
 
 namespace dev::net {
-namespace {
 
-struct Entry {
-  std::string interface;
-  RememberedHold hold;
-};
-
-std::map<uint32_t, Entry>& Holds() {
-  static std::map<uint32_t, Entry> holds;
-  return holds;
+void HoldMemory::RememberRelease(uint32_t index, const std::string& interface, DhcpClient& client,
+                                 std::optional<Command> again) {
+  holds_[index] = Entry{interface, RememberedHold{&client, std::move(again)}};
 }
 
-}  // namespace
-
-void RememberRelease(uint32_t index, const std::string& interface, const DhcpClient& client,
-                     std::optional<Command> again) {
-  Holds()[index] = Entry{interface, RememberedHold{&client, std::move(again)}};
-}
-
-const RememberedHold* Remembered(uint32_t index, const std::string& interface) {
-  const auto found = Holds().find(index);
-  if (found == Holds().end() || found->second.interface != interface) return nullptr;
+const RememberedHold* HoldMemory::Remembered(uint32_t index, const std::string& interface) const {
+  const auto found = holds_.find(index);
+  if (found == holds_.end() || found->second.interface != interface) return nullptr;
   return &found->second.hold;
 }
 

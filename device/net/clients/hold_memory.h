@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -15,15 +16,24 @@ namespace dev::net {
 class DhcpClient;
 
 struct RememberedHold {
-  const DhcpClient* client = nullptr;
+  DhcpClient* client = nullptr;
   std::optional<Command> again;
 };
 
-void RememberRelease(uint32_t index, const std::string& interface, const DhcpClient& client,
-                     std::optional<Command> again);
+class HoldMemory {
+ public:
+  void RememberRelease(uint32_t index, const std::string& interface, DhcpClient& client, std::optional<Command> again);
 
-// What was remembered for the adapter, if the index still names the same
-// interface.
-const RememberedHold* Remembered(uint32_t index, const std::string& interface);
+  // What was remembered for the adapter, if the index still names the same
+  // interface.
+  const RememberedHold* Remembered(uint32_t index, const std::string& interface) const;
+
+ private:
+  struct Entry {
+    std::string interface;
+    RememberedHold hold;
+  };
+  std::map<uint32_t, Entry> holds_;
+};
 
 }  // namespace dev::net

@@ -1,24 +1,27 @@
-// Processes of a client, as root sees them. Another network or mount
-// namespace has interfaces and files of its own that merely share our
-// names: only a process in both of ours is ours to ask.
+// Processes of a client, as the system's user sees them under the roots'
+// proc. Another network or mount namespace has interfaces and files of its
+// own that merely share our names: only a process in both of ours is ours
+// to ask.
 #pragma once
 
 #include <sys/types.h>
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 
+#include "device/net/system_roots.h"
+
 namespace dev::net {
 
-bool SharesOurNamespaces(pid_t pid);
+bool SharesOurNamespaces(const SystemRoots& roots, pid_t pid);
 
-// The process runs one of the programs (absolute paths) in our namespaces.
-bool IsOurClientProcess(pid_t pid, std::initializer_list<const char*> programs);
+// The process runs the named program from one of the program folders, in
+// our namespaces.
+bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program);
 
-std::optional<uid_t> OwnerOf(pid_t pid);
+std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid);
 
 // The program the process runs; nothing when it cannot be told.
-std::optional<std::string> ProgramOf(pid_t pid);
+std::optional<std::string> ProgramOf(const SystemRoots& roots, pid_t pid);
 
 }  // namespace dev::net

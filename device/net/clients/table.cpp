@@ -8,9 +8,12 @@
 
 namespace dev::net {
 
-std::span<const DhcpClient* const> Clients() {
-  static const DhcpClient* const clients[] = {&dhcpcd::Client(), &dhclient::Client(), &networkd::Client(),
-                                              &networkmanager::Client()};
+std::vector<std::unique_ptr<DhcpClient>> MakeClients(const ClientContext& context) {
+  std::vector<std::unique_ptr<DhcpClient>> clients;
+  clients.push_back(dhcpcd::MakeClient(context));
+  clients.push_back(dhclient::MakeClient(context));
+  clients.push_back(networkd::MakeClient(context));
+  clients.push_back(networkmanager::MakeClient(context));
   return clients;
 }
 

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
-#include <set>
+#include <cerrno>
+
+#include "device/core/trace.h"
 
 namespace dev::net {
 namespace {
@@ -13,27 +14,67 @@ namespace {
 constexpr uint32_t kChanges = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
                               IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Whatever makes the events so far no guide to the folder.
-constexpr uint32_t kLost = IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
+constexpr uint32_t kLost = IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT;
 
 }  // namespace
 
-WatchedFolder::WatchedFolder(std::string path) : path_(std::move(path)) {}
-
-WatchedFolder::~WatchedFolder() {
+Watches::~Watches() {
   if (inotify_ >= 0) close(inotify_);
 }
 
-void WatchedFolder::Watch() {
+int Watches::Add(WatchedFolder& folder, const std::string& path) {
   if (inotify_ < 0) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (inotify_ >= 0) watch_ = inotify_add_watch(inotify_, path_.c_str(), kChanges);
+  if (inotify_ < 0) {
+    core::Trace("net: no inotify instance, ", core::Errno{errno}, ": ", path, " listed on every look");
+    return -1;
+  }
+  const int watch = inotify_add_watch(inotify_, path.c_str(), kChanges);
+  if (watch < 0) {
+    core::Trace("net: no watch on ", path, ", ", core::Errno{errno}, ": listed on every look");
+    return -1;
+  }
+  folders_[watch] = &folder;
+  return watch;
 }
+
+void Watches::Remove(int watch) {
+  // Events of the old watch still queued name no folder now: a new watch
+  // gets a descriptor of its own.
+  inotify_rm_watch(inotify_, watch);
+  folders_.erase(watch);
+}
+
+void Watches::TakeEvents() {
+  if (inotify_ < 0) return;
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    const ssize_t n = read(inotify_, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        core::Trace("net: inotify's queue overflowed: every folder listed again");
+        for (auto& [watch, folder] : folders_) folder->lost_ = true;
+        continue;
+      }
+      const auto folder = folders_.find(e->wd);
+      if (folder == folders_.end()) continue;
+      if (e->mask & kLost) folder->second->lost_ = true;
+      if (e->len > 0) folder->second->changed_.insert(e->name);
+    }
+  }
+}
+
+WatchedFolder::WatchedFolder(Watches& watches, std::string path) : watches_(watches), path_(std::move(path)) {}
+
+WatchedFolder::~WatchedFolder() { Unwatch(); }
+
+void WatchedFolder::Watch() { watch_ = watches_.Add(*this, path_); }
 
 void WatchedFolder::Unwatch() {
-  if (watch_ >= 0) inotify_rm_watch(inotify_, watch_);
+  if (watch_ >= 0) watches_.Remove(watch_);
   watch_ = -1;
-  // Events of the old watch still queued mean nothing now.
-  if (inotify_ >= 0) close(inotify_);
-  inotify_ = -1;
 }
 
 const std::unordered_map<std::string, FolderEntry>& WatchedFolder::Entries() {
@@ -42,32 +83,23 @@ const std::unordered_map<std::string, FolderEntry>& WatchedFolder::Entries() {
     Relist();
     return entries_;
   }
-  alignas(inotify_event) char buf[4096];
-  std::set<std::string> changed;
-  bool lost = false;
-  for (;;) {
-    const ssize_t n = read(inotify_, buf, sizeof buf);
-    if (n <= 0) break;
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
-      if (e->mask & kLost) lost = true;
-      if (e->len > 0) changed.insert(e->name);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-    }
-  }
-  if (lost) {
+  watches_.TakeEvents();
+  if (lost_) {
     Unwatch();
     Watch();
     Relist();
-  } else {
-    for (const std::string& name : changed) LookAgain(name);
-    if (!changed.empty()) ++changes_;
+  } else if (!changed_.empty()) {
+    for (const std::string& name : changed_) LookAgain(name);
+    changed_.clear();
+    ++changes_;
   }
   return entries_;
 }
 
 void WatchedFolder::Relist() {
   ++changes_;
+  changed_.clear();
+  lost_ = false;
   entries_.clear();
   for (const std::string& name : ListDirectory(path_)) LookAgain(name);
 }

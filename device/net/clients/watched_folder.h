@@ -1,9 +1,10 @@
-// A folder of a client's records, looked at through inotify: a query reads
+// Folders of a client's records, looked at through inotify: a query reads
 // the pending events (one read when nothing changed) and looks again only
 // at the names they give. The kernel queues an event before the change
-// that caused it returns, so a look is never older than the query. Where no
-// watch can be set (the folder is missing, or inotify is out of watches)
-// every query looks at every entry.
+// that caused it returns, so a look is never older than the query. Every
+// folder shares one inotify instance (Watches, one for the state). Where
+// no watch can be set (the folder is missing, or inotify is out of
+// watches) every query looks at every entry.
 #pragma once
 
 #include <sys/types.h>
@@ -11,8 +12,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "device/net/files.h"
@@ -25,9 +27,31 @@ struct FolderEntry {
   FileStatus status;
 };
 
+class WatchedFolder;
+
+// The one inotify instance: each event read goes to the folder it is for,
+// which takes it in at its next look.
+class Watches {
+ public:
+  Watches() = default;
+  ~Watches();
+  Watches(const Watches&) = delete;
+  Watches& operator=(const Watches&) = delete;
+
+ private:
+  friend class WatchedFolder;
+  // The watch's descriptor, or -1.
+  int Add(WatchedFolder& folder, const std::string& path);
+  void Remove(int watch);
+  void TakeEvents();
+
+  int inotify_ = -1;
+  std::unordered_map<int, WatchedFolder*> folders_;
+};
+
 class WatchedFolder {
  public:
-  explicit WatchedFolder(std::string path);
+  WatchedFolder(Watches& watches, std::string path);
   ~WatchedFolder();
   WatchedFolder(const WatchedFolder&) = delete;
   WatchedFolder& operator=(const WatchedFolder&) = delete;
@@ -39,14 +63,18 @@ class WatchedFolder {
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
 
  private:
+  friend class Watches;
   void Watch();
   void Unwatch();
   void Relist();
   void LookAgain(const std::string& name);
 
+  Watches& watches_;
   std::string path_;
-  int inotify_ = -1;
   int watch_ = -1;
+  // What the events read since the last look say.
+  std::set<std::string> changed_;
+  bool lost_ = false;  // they are no guide to the folder
   std::unordered_map<std::string, FolderEntry> entries_;
   uint64_t changes_ = 0;
 };

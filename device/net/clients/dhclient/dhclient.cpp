@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter.h"
 #include "device/net/clients/client.h"
 #include "device/net/clients/dhclient/running.h"
 #include "device/net/clients/watched_folder.h"
@@ -34,32 +35,23 @@ std::optional<Lease> LeaseFor(const Leases& leases, const std::string& interface
   return std::nullopt;
 }
 
-// The files a running client names, wherever they are: read again when
-// their status changes.
-const Leases& FileLeases(const std::string& path) {
-  static std::map<std::string, std::pair<std::optional<FileIdentity>, Leases>> read;
-  const auto status = StatRegularFile(path);
-  if (!status) {
-    read.erase(path);
-    static const Leases none;
-    return none;
-  }
-  auto& kept = read[path];
-  if (kept.first != status->identity) kept = {status->identity, LeasesIn(path)};
-  return kept.second;
-}
+// A system folder of lease files, and what was read of each.
+struct LeaseFolder {
+  WatchedFolder folder;
+  MadeOfFiles<Leases> read;
+};
 
 // Lease files left in the system's folders, for a lease whose client no
 // longer runs (or that runs where we may not look).
 class FolderLeases {
  public:
-  void Add(WatchedFolder& folder, MadeOfFiles<Leases>& read) {
-    const auto& entries = folder.Entries();
-    read.KeepOnly(folder, entries);
+  void Add(LeaseFolder& f) {
+    const auto& entries = f.folder.Entries();
+    f.read.KeepOnly(f.folder, entries);
     for (const auto& [name, entry] : entries) {
       if (entry.type != S_IFREG || !IsLeaseFile(name)) continue;
-      const std::string path = folder.PathOf(name);
-      for (const auto& [interface, lease] : read.Get(name, entry, [&] { return LeasesIn(path); }))
+      const std::string path = f.folder.PathOf(name);
+      for (const auto& [interface, lease] : f.read.Get(name, entry, [&] { return LeasesIn(path); }))
         all_.emplace_back(interface, lease);
     }
   }
@@ -78,73 +70,39 @@ class FolderLeases {
   Leases all_;
 };
 
-class Lookup : public LeaseLookup {
- public:
-  Lookup() {
-    static WatchedFolder folders[] = {WatchedFolder("/var/lib/dhcp"), WatchedFolder("/var/lib/dhclient")};
-    static MadeOfFiles<Leases> read[2];
-    for (size_t i = 0; i < 2; ++i) folders_.Add(folders[i], read[i]);
-    if (const auto f = ReadFile("/proc/net/packet", 1 << 20)) listening_ = PacketSocketInterfaces(f->data);
-  }
-
-  std::optional<Lease> Find(const Adapter& adapter) override {
-    const std::string& name = adapter.link.name;
-    // A lease in the system's folders for an address the adapter holds is
-    // the one its client keeps there.
-    if (auto lease = folders_.For(adapter)) {
-      lease->client = &Client();
-      return lease;
-    }
-    // Else the running client, with its lease file wherever it is: the
-    // processes are looked through once, and only when a packet socket on
-    // the adapter says a dhclient may serve it.
-    if (std::find(listening_.begin(), listening_.end(), adapter.link.index) == listening_.end()) return std::nullopt;
-    if (!running_) running_ = RunningClients();
-    for (const Running& r : *running_) {
-      if (!r.Serves(name)) continue;
-      auto lease = LeaseFor(FileLeases(r.leaseFile), name);
-      if (!lease || !HoldsAddress(adapter, lease->address)) return WithoutLease(Client());
-      lease->client = &Client();
-      return lease;
-    }
-    return std::nullopt;
-  }
-
- private:
-  std::vector<uint32_t> listening_;
-  std::optional<std::vector<Running>> running_;
-  FolderLeases folders_;
-};
-
 class Dhclient : public DhcpClient {
  public:
+  explicit Dhclient(const ClientContext& context)
+      : context_(context),
+        folders_{LeaseFolder{WatchedFolder(context.watches, context.roots.varLib + "/dhcp"), {}},
+                 LeaseFolder{WatchedFolder(context.watches, context.roots.varLib + "/dhclient"), {}}} {}
+
   std::string_view Name() const override { return "dhclient"; }
+  std::unique_ptr<LeaseLookup> StartLookup() override;
 
-  std::unique_ptr<LeaseLookup> Look() const override { return std::make_unique<Lookup>(); }
-
-  RequestResult Renew(const Adapter& adapter, const Lease&, const std::optional<Command>& again,
-                      Deadline deadline) const override {
-    if (const auto running = RunningFor(adapter.link.name)) {
-      const auto script = SystemProgram("true");
+  RequestResult Renew(const Adapter& adapter, const DhcpHold&, const std::optional<Command>& again,
+                      Deadline deadline) override {
+    if (const auto running = RunningFor(context_.roots, adapter.link.name)) {
+      const auto script = context_.Program("true");
       if (!script) return RequestResult::kNotSupported;
-      const RunResult stopped = Run(QuietStop(running->argv, *script), Remaining(deadline));
-      if (stopped != RunResult::kOk) return FromRun(stopped);
+      const RequestResult stopped = context_.Run(QuietStop(running->argv, *script), deadline);
+      if (stopped != RequestResult::kAsked) return stopped;
       // As a daemon at once: one that gets no answer goes on with the lease
       // it holds, as the stopped one would have.
       Command restart = RestartArguments(running->argv);
       restart.insert(restart.begin() + 1, "-nw");
-      return FromRun(Run(restart, Remaining(deadline)));
+      return context_.Run(restart, deadline);
     }
     // After a release: the client as it was started. It stays in the
     // foreground until it has a lease, so one that gets none by the
     // deadline is ended with its process group.
-    if (again) return FromRun(Run(*again, Remaining(deadline)));
+    if (again) return context_.Run(*again, deadline);
     return RequestResult::kNotSupported;
   }
 
-  RequestResult Release(const Adapter& adapter, const Lease&, std::optional<Command>& again,
-                        Deadline deadline) const override {
-    const auto running = RunningFor(adapter.link.name);
+  RequestResult Release(const Adapter& adapter, const DhcpHold&, std::optional<Command>& again,
+                        Deadline deadline) override {
+    const auto running = RunningFor(context_.roots, adapter.link.name);
     // A release goes to the whole process: one that serves other
     // interfaces too would release them all.
     if (!running || running->interfaces != std::vector<std::string>{adapter.link.name})
@@ -152,15 +110,69 @@ class Dhclient : public DhcpClient {
     again = RestartArguments(running->argv);
     Command release = *again;
     release.insert(release.begin() + 1, "-r");
-    return FromRun(Run(release, Remaining(deadline)));
+    return context_.Run(release, deadline);
   }
+
+ private:
+  friend class Lookup;
+
+  // The files a running client names, wherever they are: read again when
+  // their status changes.
+  const Leases& FileLeases(const std::string& path) {
+    const auto status = StatRegularFile(path);
+    if (!status) {
+      named_.erase(path);
+      static const Leases none;
+      return none;
+    }
+    auto& kept = named_[path];
+    if (kept.first != status->identity) kept = {status->identity, LeasesIn(path)};
+    return kept.second;
+  }
+
+  ClientContext context_;
+  LeaseFolder folders_[2];
+  std::map<std::string, std::pair<std::optional<FileIdentity>, Leases>> named_;
 };
+
+class Lookup : public LeaseLookup {
+ public:
+  explicit Lookup(Dhclient& client) : client_(client) {
+    for (LeaseFolder& f : client.folders_) folders_.Add(f);
+    if (const auto f = ReadFile(client.context_.roots.proc + "/net/packet", 1 << 20))
+      listening_ = PacketSocketInterfaces(f->data);
+  }
+
+  DhcpHold HoldOn(const Adapter& adapter) override {
+    const std::string& name = adapter.link.name;
+    // A lease in the system's folders for an address the adapter holds is
+    // the one its client keeps there.
+    if (auto lease = folders_.For(adapter)) return DhcpHold::Holding(client_, std::move(*lease));
+    // Else the running client, with its lease file wherever it is: the
+    // processes are looked through once, and only when a packet socket on
+    // the adapter says a dhclient may serve it.
+    if (std::find(listening_.begin(), listening_.end(), adapter.link.index) == listening_.end()) return {};
+    if (!running_) running_ = RunningClients(client_.context_.roots);
+    for (const Running& r : *running_) {
+      if (!r.Serves(name)) continue;
+      auto lease = LeaseFor(client_.FileLeases(r.leaseFile), name);
+      if (!lease || !HoldsAddress(adapter, lease->address)) return DhcpHold::WithoutLease(client_);
+      return DhcpHold::Holding(client_, std::move(*lease));
+    }
+    return {};
+  }
+
+ private:
+  Dhclient& client_;
+  std::vector<uint32_t> listening_;
+  std::optional<std::vector<Running>> running_;
+  FolderLeases folders_;
+};
+
+std::unique_ptr<LeaseLookup> Dhclient::StartLookup() { return std::make_unique<Lookup>(*this); }
 
 }  // namespace
 
-const DhcpClient& Client() {
-  static const Dhclient client;
-  return client;
-}
+std::unique_ptr<DhcpClient> MakeClient(const ClientContext& context) { return std::make_unique<Dhclient>(context); }
 
 }  // namespace dev::net::dhclient

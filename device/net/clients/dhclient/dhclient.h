@@ -1,10 +1,11 @@
 // ISC dhclient: one process for one interface or several (all when it
 // names none), started with its own lease, pid and script files; leases in
-// the file its -lf names, or in dhclient*.lease(s) under /var/lib/dhcp and
-// /var/lib/dhclient, readable by any user.
+// the file its -lf names, or in dhclient*.lease(s) under var/lib/dhcp and
+// var/lib/dhclient, readable by any user.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,11 +17,12 @@
 
 namespace dev::net {
 class DhcpClient;
-}
+struct ClientContext;
+}  // namespace dev::net
 
 namespace dev::net::dhclient {
 
-const DhcpClient& Client();
+std::unique_ptr<DhcpClient> MakeClient(const ClientContext& context);
 
 // A leases file: per interface its last IPv4 lease block, in the order
 // the interfaces first appear.

@@ -1,9 +1,12 @@
 // ISC dhclient's leases file: blocks "lease { statement; ... }", appended as
 // leases come in, so the last block for an interface is its current lease.
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "device/net/clients/dhclient/dhclient.h"
+#include "device/net/dotted_quad.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net::dhclient {
 namespace {
@@ -47,16 +50,6 @@ class Tokens {
   size_t at_ = 0;
 };
 
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 // "W YYYY/MM/DD HH:MM:SS" (GMT) or "epoch N": seconds since 1970.
 std::optional<int64_t> ParseWhen(const std::vector<std::string_view>& words) {
   if (words.size() == 3 && words[1] == "epoch") return ParseDecimal(words[2]);
@@ -68,7 +61,17 @@ std::optional<int64_t> ParseWhen(const std::vector<std::string_view>& words) {
       std::sscanf(time.c_str(), "%2u:%2u:%2u%c", &h, &mi, &s, &tail) != 3)
     return std::nullopt;
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  std::tm when{};
+  when.tm_year = static_cast<int>(y) - 1900;
+  when.tm_mon = static_cast<int>(mo) - 1;
+  when.tm_mday = static_cast<int>(d);
+  when.tm_hour = static_cast<int>(h);
+  when.tm_min = static_cast<int>(mi);
+  when.tm_sec = static_cast<int>(s);
+  const time_t seconds = timegm(&when);
+  // A day the month does not have (timegm would carry it into the next).
+  if (when.tm_mday != static_cast<int>(d)) return std::nullopt;
+  return int64_t{seconds};
 }
 
 struct Block {

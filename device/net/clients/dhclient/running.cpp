@@ -8,11 +8,10 @@
 #include "device/net/clients/dhclient/dhclient.h"
 #include "device/net/clients/processes.h"
 #include "device/net/files.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net::dhclient {
 namespace {
-
-constexpr const char* kDefaultLeaseFile = "/var/lib/dhcp/dhclient.leases";
 
 Command CommandLine(const std::string& base) {
   const auto f = ReadFile(base + "/cmdline", 1 << 16);
@@ -33,28 +32,30 @@ bool Running::Serves(const std::string& interface) const {
   return interfaces.empty() || std::find(interfaces.begin(), interfaces.end(), interface) != interfaces.end();
 }
 
-std::vector<Running> RunningClients() {
+std::vector<Running> RunningClients(const SystemRoots& roots) {
   std::vector<Running> found;
-  if (geteuid() != 0) return found;
-  for (const std::string& pid : ListDirectory("/proc")) {
+  if (roots.user != roots.systemUser) return found;
+  for (const std::string& pid : ListDirectory(roots.proc)) {
     const auto id = ParseDecimal(pid);
-    if (!id || *id > INT32_MAX || !IsOurClientProcess(static_cast<pid_t>(*id), {"/usr/sbin/dhclient", "/sbin/dhclient"}) ||
-        OwnerOf(static_cast<pid_t>(*id)) != 0u)
-      continue;
-    const auto program = ProgramOf(static_cast<pid_t>(*id));
-    Command argv = CommandLine("/proc/" + pid);
+    if (!id || *id > INT32_MAX) continue;
+    const auto process = static_cast<pid_t>(*id);
+    if (!IsOurClientProcess(roots, process, "dhclient") || OwnerOf(roots, process) != roots.systemUser) continue;
+    const auto program = ProgramOf(roots, process);
+    Command argv = CommandLine(roots.proc + "/" + pid);
     // A release or stop under way is a request, not a client.
     const auto request = [](const std::string& a) { return a == "-r" || a == "-x"; };
     if (!program || argv.empty() || std::any_of(argv.begin(), argv.end(), request)) continue;
     argv[0] = *program;
     const Arguments arguments = ReadArguments(argv);
-    found.push_back({argv, arguments.interfaces, arguments.leaseFile.empty() ? kDefaultLeaseFile : arguments.leaseFile});
+    const std::string leaseFile =
+        arguments.leaseFile.empty() ? roots.varLib + "/dhcp/dhclient.leases" : arguments.leaseFile;
+    found.push_back({argv, arguments.interfaces, leaseFile});
   }
   return found;
 }
 
-std::optional<Running> RunningFor(const std::string& interface) {
-  for (Running& r : RunningClients())
+std::optional<Running> RunningFor(const SystemRoots& roots, const std::string& interface) {
+  for (Running& r : RunningClients(roots))
     if (r.Serves(interface)) return std::move(r);
   return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/net/client_command.h"
+#include "device/net/system_roots.h"
 
 namespace dev::net::dhclient {
 
@@ -18,10 +19,11 @@ struct Running {
   bool Serves(const std::string& interface) const;
 };
 
-// Owned by root and started from the system's dhclient. Only root can see
-// another user's namespaces and program: for anyone else this is empty.
-std::vector<Running> RunningClients();
+// Owned by the system's user and started from the system's dhclient. Only
+// root can see another user's namespaces and program: for anyone else this
+// is empty.
+std::vector<Running> RunningClients(const SystemRoots& roots);
 
-std::optional<Running> RunningFor(const std::string& interface);
+std::optional<Running> RunningFor(const SystemRoots& roots, const std::string& interface);
 
 }  // namespace dev::net::dhclient

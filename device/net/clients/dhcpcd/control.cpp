@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "device/core/trace.h"
 #include "device/core/unique_fd.h"
 #include "device/core/wait.h"
 #include "device/net/clients/processes.h"
@@ -48,7 +49,10 @@ class Socket {
 bool Connect(const Socket& s, const std::string& path, Deadline deadline) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (s.fd() < 0 || path.size() >= sizeof address.sun_path) return false;
+  if (s.fd() < 0 || path.size() >= sizeof address.sun_path) {
+    errno = s.fd() < 0 ? errno : ENAMETOOLONG;
+    return false;
+  }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   if (connect(s.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
   return (errno == EAGAIN || errno == EINPROGRESS) && s.Await(POLLOUT, deadline);
@@ -57,11 +61,19 @@ bool Connect(const Socket& s, const std::string& path, Deadline deadline) {
 // The process that serves the socket is dhcpcd in our namespaces: a
 // socket in a shared /run may be that of a daemon in another network
 // namespace, whose interfaces merely share our names.
-bool ServedByOurDaemon(const Socket& s) {
+bool ServedByOurDaemon(const SystemRoots& roots, const Socket& s) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  return getsockopt(s.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-         IsOurClientProcess(peer.pid, {"/usr/sbin/dhcpcd", "/sbin/dhcpcd"});
+  if (getsockopt(s.fd(), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && IsOurClientProcess(roots, peer.pid, "dhcpcd"))
+    return true;
+  core::Trace("net: dhcpcd: the socket's process ", peer.pid, " is no dhcpcd of our namespaces: not asked");
+  return false;
+}
+
+std::string Joined(const Command& request) {
+  std::string text;
+  for (const std::string& a : request) text += (text.empty() ? "" : " ") + a;
+  return text;
 }
 
 bool Send(const Socket& s, std::string_view message, Deadline deadline) {
@@ -80,24 +92,39 @@ bool Send(const Socket& s, std::string_view message, Deadline deadline) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> Ask(const std::string& socketPath, const Command& request, Asking asking,
-                                            Deadline deadline) {
+std::optional<std::vector<std::string>> Ask(const SystemRoots& roots, const std::string& socketPath,
+                                            const Command& request, Asking asking, Deadline deadline) {
+  const auto failed = [&](const char* why, std::optional<int> error = std::nullopt) {
+    if (!core::Tracing()) return std::nullopt;
+    if (error) {
+      core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": ", why, " ", core::Errno{*error});
+    } else {
+      core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": ", why);
+    }
+    return std::nullopt;
+  };
   const Socket s;
-  if (!Connect(s, socketPath, deadline)) return std::nullopt;
-  if (asking == Asking::kAction && !ServedByOurDaemon(s)) return std::nullopt;
-  if (!Send(s, Message(request), deadline)) return std::nullopt;
+  if (!Connect(s, socketPath, deadline)) return failed("no connection,", errno);
+  if (asking == Asking::kAction && !ServedByOurDaemon(roots, s)) return std::nullopt;
+  if (!Send(s, Message(request), deadline)) return failed("not sent,", errno);
   std::string bytes;
   char buffer[4096];
   while (s.Await(POLLIN, deadline)) {
     const ssize_t n = recv(s.fd(), buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n <= 0) return std::nullopt;
+    if (n < 0) return failed("no reply,", errno);
+    if (n == 0) return failed("the daemon closed the socket before its reply was whole");
     bytes.append(buffer, static_cast<size_t>(n));
     Reply reply = SplitReply(bytes, asking);
-    if (reply.state == Reply::State::kComplete) return std::move(reply.dump);
-    if (reply.state == Reply::State::kMalformed) return std::nullopt;
+    if (reply.state == Reply::State::kComplete) {
+      if (core::Tracing())
+        core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": answered, ", reply.dump.size(),
+                    " frames");
+      return std::move(reply.dump);
+    }
+    if (reply.state == Reply::State::kMalformed) return failed("a reply that is none of dhcpcd's");
   }
-  return std::nullopt;
+  return failed("no reply by the deadline");
 }
 
 }  // namespace dev::net::dhcpcd

@@ -19,6 +19,7 @@
 
 #include "device/net/client_command.h"
 #include "device/net/clients/client.h"
+#include "device/net/system_roots.h"
 
 namespace dev::net::dhcpcd {
 
@@ -38,7 +39,7 @@ Reply SplitReply(std::string_view bytes, Asking asking);
 // daemon did not answer, was not there or answered nonsense. An action
 // goes only to a dhcpcd in our network and mount namespaces (which only
 // root can tell); a dump is a look any user may take.
-std::optional<std::vector<std::string>> Ask(const std::string& socketPath, const Command& request, Asking asking,
-                                            Deadline deadline);
+std::optional<std::vector<std::string>> Ask(const SystemRoots& roots, const std::string& socketPath,
+                                            const Command& request, Asking asking, Deadline deadline);
 
 }  // namespace dev::net::dhcpcd

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/net/clients/dhcpcd/dhcpcd.h"
+#include "device/net/dotted_quad.h"
 #include "device/net/text_tables.h"
 
 namespace dev::net::dhcpcd {

@@ -7,22 +7,14 @@
 #include <linux/if.h>
 #include <sys/stat.h>
 
-#include "device/net/adapters.h"
+#include "device/net/adapter.h"
 #include "device/net/clients/client.h"
 #include "device/net/clients/watched_folder.h"
 
 namespace dev::net::networkd {
 namespace {
 
-WatchedFolder& Leases() {
-  static WatchedFolder folder("/run/systemd/netif/leases");
-  return folder;
-}
-
-WatchedFolder& Links() {
-  static WatchedFolder folder("/run/systemd/netif/links");
-  return folder;
-}
+using Entries = std::unordered_map<std::string, FolderEntry>;
 
 std::optional<Lease> ReadLease(const std::string& path) {
   const auto f = ReadFile(path);
@@ -39,71 +31,73 @@ bool Managed(const std::string& linkStatePath) {
   return asks;
 }
 
-class Lookup : public LeaseLookup {
- public:
-  Lookup() : leases_(Leases().Entries()), links_(Links().Entries()) {
-    Read().KeepOnly(Leases(), leases_);
-    Configured().KeepOnly(Links(), links_);
-  }
-
-  std::optional<Lease> Find(const Adapter& adapter) override {
-    const std::string file = std::to_string(adapter.link.index);
-    if (const auto e = leases_.find(file); e != leases_.end() && e->second.type == S_IFREG) {
-      const auto& lease = Read().Get(file, e->second, [&] { return ReadLease(Leases().PathOf(file)); });
-      if (lease && HoldsAddress(adapter, lease->address)) {
-        Lease held = *lease;
-        held.client = &Client();
-        return held;
-      }
-    }
-    const auto e = links_.find(file);
-    if (e == links_.end() || e->second.type != S_IFREG) return std::nullopt;
-    if (!Configured().Get(file, e->second, [&] { return Managed(Links().PathOf(file)); })) return std::nullopt;
-    return WithoutLease(Client());
-  }
-
- private:
-  static MadeOfFiles<std::optional<Lease>>& Read() {
-    static MadeOfFiles<std::optional<Lease>> read;
-    return read;
-  }
-  static MadeOfFiles<bool>& Configured() {
-    static MadeOfFiles<bool> configured;
-    return configured;
-  }
-
-  const std::unordered_map<std::string, FolderEntry>& leases_;
-  const std::unordered_map<std::string, FolderEntry>& links_;
-};
-
 class Networkd : public DhcpClient {
  public:
+  explicit Networkd(const ClientContext& context)
+      : context_(context),
+        leases_(context.watches, context.roots.run + "/systemd/netif/leases"),
+        links_(context.watches, context.roots.run + "/systemd/netif/links") {}
+
   std::string_view Name() const override { return "systemd-networkd"; }
+  std::unique_ptr<LeaseLookup> StartLookup() override;
 
-  std::unique_ptr<LeaseLookup> Look() const override { return std::make_unique<Lookup>(); }
-
-  RequestResult Renew(const Adapter& adapter, const Lease&, const std::optional<Command>&,
-                      Deadline deadline) const override {
-    const auto program = SystemProgram("networkctl");
+  RequestResult Renew(const Adapter& adapter, const DhcpHold&, const std::optional<Command>&,
+                      Deadline deadline) override {
+    const auto program = context_.Program("networkctl");
     if (!program) return RequestResult::kNotSupported;
     // A link its release took down is brought up, which gets a lease.
     const char* verb = adapter.link.flags & IFF_UP ? "renew" : "up";
-    return FromRun(Run({*program, verb, adapter.link.name}, Remaining(deadline)));
+    return context_.Run({*program, verb, adapter.link.name}, deadline);
   }
 
-  RequestResult Release(const Adapter& adapter, const Lease&, std::optional<Command>&,
-                        Deadline deadline) const override {
-    const auto program = SystemProgram("networkctl");
+  RequestResult Release(const Adapter& adapter, const DhcpHold&, std::optional<Command>&,
+                        Deadline deadline) override {
+    const auto program = context_.Program("networkctl");
     if (!program) return RequestResult::kNotSupported;
-    return FromRun(Run({*program, "down", adapter.link.name}, Remaining(deadline)));
+    return context_.Run({*program, "down", adapter.link.name}, deadline);
   }
+
+ private:
+  friend class Lookup;
+  ClientContext context_;
+  WatchedFolder leases_;
+  WatchedFolder links_;
+  MadeOfFiles<std::optional<Lease>> read_;
+  MadeOfFiles<bool> configured_;
 };
+
+class Lookup : public LeaseLookup {
+ public:
+  explicit Lookup(Networkd& client)
+      : client_(client), leases_(client.leases_.Entries()), links_(client.links_.Entries()) {
+    client.read_.KeepOnly(client.leases_, leases_);
+    client.configured_.KeepOnly(client.links_, links_);
+  }
+
+  DhcpHold HoldOn(const Adapter& adapter) override {
+    if (leases_.empty() && links_.empty()) return {};
+    const std::string file = std::to_string(adapter.link.index);
+    if (const auto e = leases_.find(file); e != leases_.end() && e->second.type == S_IFREG) {
+      const auto& lease =
+          client_.read_.Get(file, e->second, [&] { return ReadLease(client_.leases_.PathOf(file)); });
+      if (lease && HoldsAddress(adapter, lease->address)) return DhcpHold::Holding(client_, *lease);
+    }
+    const auto e = links_.find(file);
+    if (e == links_.end() || e->second.type != S_IFREG) return {};
+    if (!client_.configured_.Get(file, e->second, [&] { return Managed(client_.links_.PathOf(file)); })) return {};
+    return DhcpHold::WithoutLease(client_);
+  }
+
+ private:
+  Networkd& client_;
+  const Entries& leases_;
+  const Entries& links_;
+};
+
+std::unique_ptr<LeaseLookup> Networkd::StartLookup() { return std::make_unique<Lookup>(*this); }
 
 }  // namespace
 
-const DhcpClient& Client() {
-  static const Networkd client;
-  return client;
-}
+std::unique_ptr<DhcpClient> MakeClient(const ClientContext& context) { return std::make_unique<Networkd>(context); }
 
 }  // namespace dev::net::networkd

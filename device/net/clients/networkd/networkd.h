@@ -1,10 +1,11 @@
-// systemd-networkd: leases in /run/systemd/netif/leases/IFINDEX, the
-// link's state in /run/systemd/netif/links/IFINDEX (both readable by any
+// systemd-networkd: leases in run/systemd/netif/leases/IFINDEX, the
+// link's state in run/systemd/netif/links/IFINDEX (both readable by any
 // user), the link's configuration in the .network file that names;
 // requests through networkctl, which needs networkd on the system bus.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +15,12 @@
 
 namespace dev::net {
 class DhcpClient;
-}
+struct ClientContext;
+}  // namespace dev::net
 
 namespace dev::net::networkd {
 
-const DhcpClient& Client();
+std::unique_ptr<DhcpClient> MakeClient(const ClientContext& context);
 
 // A lease file, written at writtenAt (networkd writes it anew for every
 // lease it gets, a renewed one too).

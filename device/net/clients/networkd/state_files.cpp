@@ -1,5 +1,6 @@
 // systemd-networkd's state files: KEY=VALUE lines, values possibly quoted.
 #include "device/net/clients/networkd/networkd.h"
+#include "device/net/dotted_quad.h"
 #include "device/net/text_tables.h"
 
 namespace dev::net::networkd {

@@ -2,6 +2,7 @@
 // system bus, readable by any user; requests through nmcli.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,11 +12,12 @@
 
 namespace dev::net {
 class DhcpClient;
-}
+struct ClientContext;
+}  // namespace dev::net
 
 namespace dev::net::networkmanager {
 
-const DhcpClient& Client();
+std::unique_ptr<DhcpClient> MakeClient(const ClientContext& context);
 
 // The options of a DHCP4Config, as name and text.
 using DhcpOptions = std::vector<std::pair<std::string, std::string>>;

@@ -1,0 +1,37 @@
+#include "device/net/clients/bus_library.h"
+
+#include <optional>
+
+#include "device/core/library_loader.h"
+
+namespace dev::net {
+namespace {
+
+std::optional<BusLibrary> Load() {
+  BusLibrary f{};
+  if (!core::LoadLibrarySymbols("libsystemd.so.0", {{"sd_bus_new", f.new_bus},
+                                                    {"sd_bus_set_address", f.set_address},
+                                                    {"sd_bus_set_bus_client", f.set_bus_client},
+                                                    {"sd_bus_start", f.start},
+                                                    {"sd_bus_set_method_call_timeout", f.set_method_call_timeout},
+                                                    {"sd_bus_flush_close_unref", f.flush_close_unref},
+                                                    {"sd_bus_call_method", f.call_method},
+                                                    {"sd_bus_error_free", f.error_free},
+                                                    {"sd_bus_message_unref", f.message_unref},
+                                                    {"sd_bus_message_read", f.message_read},
+                                                    {"sd_bus_message_enter_container", f.message_enter_container},
+                                                    {"sd_bus_message_exit_container", f.message_exit_container},
+                                                    {"sd_bus_message_peek_type", f.message_peek_type},
+                                                    {"sd_bus_message_skip", f.message_skip}}))
+    return std::nullopt;
+  return f;
+}
+
+}  // namespace
+
+const BusLibrary* LoadBusLibrary() {
+  static const std::optional<BusLibrary> library = Load();
+  return library ? &*library : nullptr;
+}
+
+}  // namespace dev::net

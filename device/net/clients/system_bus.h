@@ -1,0 +1,72 @@
+// The system bus, which clients such as NetworkManager answer on: reached
+// at the address the roots give (a bus named for this process, or the
+// system's socket under run), through libsystemd loaded when first needed.
+// Each lookup opens a connection of its own and closes it when done, so
+// that nothing waits on the bus between queries.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "device/net/system_roots.h"
+
+struct sd_bus;
+struct sd_bus_message;
+
+namespace dev::net {
+
+struct BusLibrary;
+
+// A method's reply, released through the loaded library.
+class BusReply {
+ public:
+  BusReply(const BusLibrary& library, sd_bus_message* m) : library_(&library), m_(m) {}
+  BusReply(BusReply&& other) noexcept : library_(other.library_), m_(other.m_) { other.m_ = nullptr; }
+  BusReply& operator=(BusReply&&) = delete;
+  ~BusReply();
+  sd_bus_message* get() const { return m_; }
+
+ private:
+  const BusLibrary* library_;
+  sd_bus_message* m_;
+};
+
+class BusConnection {
+ public:
+  BusConnection(const BusLibrary& library, sd_bus* bus) : library_(library), bus_(bus) {}
+  BusConnection(const BusConnection&) = delete;
+  BusConnection& operator=(const BusConnection&) = delete;
+  ~BusConnection();
+
+  // Whether a service of that name is on the bus.
+  bool HasOwner(const char* name) const;
+  // A method call without arguments; nothing when it fails (the reason
+  // goes to the trace).
+  std::optional<BusReply> Call(const char* service, const char* path, const char* interface,
+                               const char* member) const;
+  const BusLibrary& library() const { return library_; }
+
+ private:
+  const BusLibrary& library_;
+  sd_bus* bus_;
+};
+
+class SystemBus {
+ public:
+  explicit SystemBus(const SystemRoots& roots);
+
+  // Whether the bus was named for this process rather than found at the
+  // system's socket.
+  bool Named() const { return named_; }
+  // A connection, or nothing when there is no bus there or libsystemd
+  // cannot be loaded.
+  std::unique_ptr<BusConnection> Connect() const;
+
+ private:
+  bool named_;
+  std::string address_;
+  std::string socket_;  // the system's socket, looked for before a connection is tried
+};
+
+}  // namespace dev::net

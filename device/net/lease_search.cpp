@@ -1,0 +1,37 @@
+#include "device/net/lease_search.h"
+
+#include <algorithm>
+
+#include "device/net/net_state.h"
+
+namespace dev::net {
+
+LeaseSearch::LeaseSearch(State& net, Clock clock) : net_(net), clock_(clock) {
+  for (const auto& client : net.clients) clients_.push_back(client.get());
+  lookups_.resize(clients_.size());
+}
+
+LeaseSearch::LeaseSearch(State& net, DhcpClient& only, Clock clock)
+    : net_(net), clock_(clock), clients_{&only}, lookups_(1) {}
+
+LeaseSearch::~LeaseSearch() = default;
+
+DhcpHold LeaseSearch::HoldOf(const Adapter& adapter) {
+  DhcpHold managed;
+  for (size_t i = 0; i < clients_.size(); ++i) {
+    if (!lookups_[i]) lookups_[i] = clients_[i]->StartLookup();
+    DhcpHold hold = lookups_[i]->HoldOn(adapter);
+    if (hold.state == LeaseState::kHeld) {
+      FillTimesFromKernel(hold.lease, adapter.addresses, clock_, net_.leaseTimes);
+      return hold;
+    }
+    if (managed.state == LeaseState::kNotManaged && hold.state != LeaseState::kNotManaged) managed = std::move(hold);
+  }
+  if (managed.state != LeaseState::kNotManaged) return managed;
+  const RememberedHold* released = net_.releases.Remembered(adapter.link.index, adapter.link.name);
+  if (released && std::find(clients_.begin(), clients_.end(), released->client) != clients_.end())
+    return DhcpHold::WithoutLease(*released->client);
+  return managed;
+}
+
+}  // namespace dev::net

@@ -1,0 +1,126 @@
+// The sockets library: start-up and clean-up (version 1.1), the host name,
+// IPv4 host look-up and address text. Results live in per-thread storage
+// that the next call of the same kind overwrites, as on the platform.
+#include "platform/sockets.h"
+
+#include <linux/if.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device/net/current_adapters.h"
+#include "device/net/host_lookup.h"
+#include "device/net/platform_records.h"
+
+namespace {
+
+std::atomic<int> g_startups{0};
+
+constexpr WORD kVersion = MAKEWORD(1, 1);
+constexpr unsigned short kMaxUdpDatagram = 65467;
+constexpr size_t kMaxAddresses = 35;
+
+struct HostEntryStorage {
+  HOSTENT entry{};
+  std::string name;
+  std::vector<ULONG> addresses;
+  std::vector<char*> list;
+  char* noAliases[1] = {nullptr};
+};
+
+bool IsOwnName(const std::string& name, const std::string& host) {
+  if (name.empty()) return true;
+  if (name.size() != host.size()) return false;
+  return std::equal(name.begin(), name.end(), host.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The platform answers its own name with the addresses of its adapters, not
+// with what a hosts file says of it (often a loopback address); as many as
+// a host entry holds, read in place from the adapter list, so that
+// thousands of adapters are not copied for them.
+std::vector<ULONG> OwnAddresses() {
+  std::vector<ULONG> out;
+  const auto* adapters = dev::net::CurrentAdapterList();
+  if (adapters == nullptr) return out;
+  for (const auto& a : *adapters)
+    if (a.link.flags & IFF_UP)
+      for (const auto& addr : a.addresses) {
+        if (out.size() == kMaxAddresses) return out;
+        out.push_back(addr.address);
+      }
+  return out;
+}
+
+}  // namespace
+
+int WSAStartup(WORD wVersionRequested, WSADATA* lpWSAData) {
+  if (lpWSAData == nullptr) return WSAEFAULT;
+  // Version 1.1 and anything newer are served as 1.1; older is refused.
+  const unsigned major = wVersionRequested & 0xFF, minor = wVersionRequested >> 8;
+  if (major < 1 || (major == 1 && minor < 1)) return WSAVERNOTSUPPORTED;
+  *lpWSAData = WSADATA{};
+  lpWSAData->wVersion = kVersion;
+  lpWSAData->wHighVersion = kVersion;
+  std::snprintf(lpWSAData->szDescription, sizeof lpWSAData->szDescription, "Oribel sockets on Linux");
+  std::snprintf(lpWSAData->szSystemStatus, sizeof lpWSAData->szSystemStatus, "Running");
+  lpWSAData->iMaxSockets = static_cast<unsigned short>(dev::net::OpenFileLimit());
+  lpWSAData->iMaxUdpDg = kMaxUdpDatagram;
+  ++g_startups;
+  return 0;
+}
+
+int WSACleanup(void) {
+  int n = g_startups.load();
+  while (n > 0 && !g_startups.compare_exchange_weak(n, n - 1)) {
+  }
+  return n > 0 ? 0 : SOCKET_ERROR;
+}
+
+int gethostname(char* name, int namelen) {
+  if (g_startups.load() == 0) return SOCKET_ERROR;
+  if (name == nullptr || namelen <= 0) return SOCKET_ERROR;
+  const auto host = dev::net::SystemHostName();
+  if (!host || host->size() + 1 > static_cast<size_t>(namelen)) return SOCKET_ERROR;
+  dev::net::CopyText(name, static_cast<size_t>(namelen), *host);
+  return 0;
+}
+
+HOSTENT* gethostbyname(const char* name) {
+  if (g_startups.load() == 0 || name == nullptr) return nullptr;
+  thread_local HostEntryStorage s;
+  std::string wanted(name);
+  const auto host = dev::net::SystemHostName();
+  std::vector<ULONG> addresses;
+  if (host && IsOwnName(wanted, *host)) {
+    wanted = *host;
+    addresses = OwnAddresses();
+  }
+  if (addresses.empty()) {
+    if (wanted.empty()) return nullptr;
+    for (uint32_t a : dev::net::ResolveIPv4(wanted)) addresses.push_back(a);
+  }
+  if (addresses.empty()) return nullptr;
+  if (addresses.size() > kMaxAddresses) addresses.resize(kMaxAddresses);
+  s.name = wanted;
+  s.addresses = std::move(addresses);
+  s.list.clear();
+  for (ULONG& a : s.addresses) s.list.push_back(reinterpret_cast<char*>(&a));
+  s.list.push_back(nullptr);
+  s.entry.h_name = s.name.data();
+  s.entry.h_aliases = s.noAliases;
+  s.entry.h_addrtype = AF_INET_DEVICE;
+  s.entry.h_length = 4;
+  s.entry.h_addr_list = s.list.data();
+  return &s.entry;
+}
+
+char* inet_ntoa(IN_ADDR in) {
+  thread_local IP_ADDRESS_STRING text;
+  dev::net::FormatAddress(in.s_addr, text);
+  return text.String;
+}

@@ -1,0 +1,122 @@
+// A DHCP client's world without root: a temporary tree laid out as the
+// system is (proc, sys, run, var/lib, etc, usr/sbin, usr/bin), device/net's
+// state pointed at it, the files the real clients left in the namespace
+// labs (tests/net/recorded/, made by netns_record.py) placed where they
+// were, and a command runner that answers each command as the real client
+// did and keeps what it was asked, as it keeps each signal sent. A
+// client's control socket or bus is served by the test (fake_dhcpcd_socket.h,
+// fake_system_bus.h) with the bytes or replies recorded from the real one.
+//
+// A new client is tested the same way: add its lab start and what to keep
+// to netns_record.py and run it as root; place the recorded files in a
+// tree; answer its commands (AnswerAsRecorded) or serve its bus; then ask
+// tree.HoldOf and the client's Renew and Release, and compare what the
+// runner was asked or signalled with what the lab's client was.
+//
+//   ClientTree tree;
+//   tree.Program("usr/sbin/dhcpcd");
+//   tree.Place("dhcpcd/eth0.lease", "var/lib/dhcpcd/eth0.lease");
+//   DhcpHold hold = tree.HoldOf(tree.Adapter("eth0", 2, {"198.18.0.125"}));
+//   ... tree.Client("dhcpcd").Release(...) ...
+//   EXPECT_EQ(tree.runner.asked, (std::vector<Command>{{"/usr/sbin/dhcpcd", "-4", "-k", "eth0"}}));
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "device/net/adapter.h"
+#include "device/net/client_command.h"
+#include "device/net/clients/client.h"
+#include "device/net/net_state.h"
+#include "tests/temp_folder.h"
+
+namespace net_test {
+
+using dev::net::Command;
+
+// The fixtures recorded from the real clients.
+std::string Recorded(const std::string& name);
+
+// How each command a client was asked with in a lab ended: its arguments
+// as run there, and its exit code.
+struct RecordedCommand {
+  Command argv;
+  int exit = 0;
+};
+std::vector<RecordedCommand> RecordedCommands(const std::string& client);
+// The lab's eth0 index when the client's files were recorded.
+uint32_t RecordedIndex(const std::string& client);
+
+// Stands in for the clients' programs: each command is kept, with the
+// tree's folder taken off its paths (so it reads as on the system), and
+// answered by the recorded exit of the same command; one never recorded
+// fails the test. A test may answer otherwise, or change the tree as the
+// client would.
+struct FakeRunner {
+  std::vector<Command> asked;
+  std::vector<std::pair<pid_t, int>> signalled;  // each signal sent, to whom
+  std::vector<RecordedCommand> recorded;
+  std::function<dev::core::ChildOutcome(const Command& asSystem)> answer;
+};
+
+class ClientTree {
+ public:
+  ClientTree();
+  ~ClientTree();
+  ClientTree(const ClientTree&) = delete;
+  ClientTree& operator=(const ClientTree&) = delete;
+
+  // A place in the tree ("run/dhcpcd" and the like), and back.
+  std::string Path(const std::string& inTree) const;
+  std::string AsOnSystem(const std::string& path) const;
+  // The text with each absolute path under /var/lib, /run or /etc (at the
+  // start, or after a blank, '=', '"' or a zero byte) moved into the tree.
+  std::string Rooted(std::string text) const;
+
+  // A copy of a recorded file; its modification time, when given, set.
+  void Place(const std::string& recorded, const std::string& inTree, int64_t modified = 0);
+  void Write(const std::string& inTree, const std::string& text, int64_t modified = 0);
+  // An executable stand-in of the system's user.
+  void Program(const std::string& inTree);
+  // A socket of the system's user that any user may connect to, bound and
+  // left unanswered.
+  void Socket(const std::string& inTree);
+  // A process as proc shows it: its program, its command line (zero
+  // bytes between the arguments), and whether it shares our namespaces.
+  void Process(pid_t pid, const std::string& programInTree, const std::string& cmdline, bool ours = true);
+
+  // The runner answers every command with these recorded exits.
+  void AnswerAsRecorded(const std::string& client);
+
+  // Every user may look into the tree (mkdtemp keeps it the owner's).
+  void OpenToAnyUser() const;
+  // Runs the look as a user without rights: root's own file-system rights
+  // given up in a thread of its own, or as this user when not root (whose
+  // files then need their read bits taken away).
+  static void AsAnotherUser(const std::function<void()>& look);
+
+  dev::net::State& net() const { return dev::net::Current(); }
+  dev::net::DhcpClient& Client(std::string_view name) const;
+  // One adapter with its addresses (/24), index and type.
+  dev::net::Adapter Adapter(const std::string& name, uint32_t index, std::initializer_list<const char*> addresses,
+                            unsigned type = 6 /* MIB_IF_TYPE_ETHERNET */) const;
+  // The hold a query finds, every client asked.
+  dev::net::DhcpHold HoldOf(const dev::net::Adapter& adapter) const;
+
+  // A deadline the test never reaches.
+  static dev::net::Deadline Later() { return std::chrono::steady_clock::now() + std::chrono::milliseconds(10'500); }
+
+  FakeRunner runner;
+
+ private:
+  test::TempFolder folder_{"client-tree"};
+  std::vector<int> sockets_;
+};
+
+}  // namespace net_test

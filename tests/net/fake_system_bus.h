@@ -1,0 +1,50 @@
+// A system bus served by this process, with libsystemd's own server side:
+// it answers Hello and NameHasOwner as a bus does, and each method call it
+// was given a reply for with that reply, recorded from the real service by
+// `busctl --json=short call ...` (tests/net/recorded). Every call is kept.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace net_test {
+
+class FakeSystemBus {
+ public:
+  explicit FakeSystemBus(const std::string& socketPath);
+  ~FakeSystemBus();
+  FakeSystemBus(const FakeSystemBus&) = delete;
+  FakeSystemBus& operator=(const FakeSystemBus&) = delete;
+
+  // A service on the bus, and its reply to a call (busctl's JSON of it).
+  void Own(const std::string& service);
+  void Answer(const std::string& path, const std::string& interface, const std::string& member,
+              nlohmann::json reply);
+
+  // "member path" of every call, Hello's too, in order.
+  std::vector<std::string> Calls() const;
+  int Connections() const { return connections_; }
+
+ private:
+  void Serve();
+  void ServeConnection(int fd);
+
+  int listening_ = -1;
+  int stop_[2] = {-1, -1};
+  mutable std::mutex mutex_;
+  std::set<std::string> owned_;
+  std::map<std::tuple<std::string, std::string, std::string>, nlohmann::json> replies_;
+  std::vector<std::string> calls_;
+  std::atomic<int> connections_{0};
+  std::thread server_;
+};
+
+}  // namespace net_test
