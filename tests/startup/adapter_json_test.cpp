@@ -3,7 +3,7 @@
 #include "startup/adapter_json.h"
 
 #include "device/net/clients/client.h"
-#include "device/net/net_state.h"
+#include "tests/startup/built_adapters.h"
 
 #include <arpa/inet.h>
 
@@ -20,30 +20,12 @@ using dev::net::Adapter;
 using dev::net::DhcpClient;
 using dev::net::DhcpHold;
 using dev::net::Lease;
+using test::ClientNamed;
+using test::Ip;
 using Json = nlohmann::json;
 
-DhcpClient& ClientNamed(std::string_view name) {
-  for (const auto& c : dev::net::Current().clients)
-    if (c->Name() == name) return *c;
-  throw std::invalid_argument(std::string(name));
-}
-
-uint32_t Ip(const char* dotted) {
-  in_addr a{};
-  inet_pton(AF_INET, dotted, &a);
-  return a.s_addr;
-}
-
 Adapter Ethernet() {
-  Adapter a;
-  a.link.index = 2;
-  a.link.name = "eth0";
-  a.link.hardware = {0x02, 0x00, 0x5e, 0x10, 0x00, 0x05};
-  a.link.hardwareLength = 6;
-  a.description = "eth0, Oribel Ethernet";
-  a.addresses = {{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.4.7"), 32}, {2, Ip("198.19.0.1"), 0}};
-  a.gateways = {Ip("198.18.0.1"), Ip("198.18.4.1")};
-  return a;
+  return test::EthernetWith({{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.4.7"), 32}, {2, Ip("198.19.0.1"), 0}});
 }
 
 Json Parse(const std::vector<Adapter>& adapters) { return Json::parse(startup::AdaptersJson(adapters)); }

@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "device/net/clients/client.h"
-#include "device/net/net_state.h"
+#include "tests/startup/built_adapters.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -26,29 +26,12 @@ using dev::net::Adapter;
 using dev::net::DhcpClient;
 using dev::net::DhcpHold;
 using dev::net::Lease;
-
-DhcpClient& ClientNamed(std::string_view name) {
-  for (const auto& c : dev::net::Current().clients)
-    if (c->Name() == name) return *c;
-  throw std::invalid_argument(std::string(name));
-}
-
-uint32_t Ip(const char* dotted) {
-  in_addr a{};
-  inet_pton(AF_INET, dotted, &a);
-  return a.s_addr;
-}
+using test::ClientNamed;
+using test::Ip;
 
 Adapter Ethernet() {
-  Adapter a;
-  a.link.index = 2;
-  a.link.name = "eth0";
-  a.link.hardware = {0x02, 0x00, 0x5e, 0x10, 0x00, 0x05};
-  a.link.hardwareLength = 6;
-  a.description = "eth0, Oribel Ethernet";
-  a.addresses = {{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.1.7"), 23, IFA_F_SECONDARY}, {2, Ip("198.19.0.1"), 32}};
-  a.gateways = {Ip("198.18.0.1"), Ip("198.18.4.1")};
-  return a;
+  return test::EthernetWith(
+      {{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.1.7"), 23, IFA_F_SECONDARY}, {2, Ip("198.19.0.1"), 32}});
 }
 
 Adapter Leased(int64_t obtained, int64_t expires) {
