@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,14 +104,30 @@ TEST_F(SecondStart, AnotherPidNamespaceMeetsTheRunningOne) {
   }
 }
 
+// A build tree under /tmp (a checkout there) stays in sight under a /tmp
+// of the process's own: the binary's folder is bound in again from the
+// /tmp it hid, reached through a descriptor opened before.
+bool KeepBinaryFolder(int oldTmp) {
+  const std::string folder = std::filesystem::path(PELMORA_ON_SIM).parent_path().string();
+  if (!folder.starts_with("/tmp/")) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  const std::string hidden = "/proc/self/fd/" + std::to_string(oldTmp) + folder.substr(4);
+  return !error && ::mount(hidden.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
 // Before the exec: a /tmp of the process's own, with folders in it made
 // by another user (/tmp/pelmora-<uid> when squatted, and the run-time
 // folder given), and XDG_RUNTIME_DIR on that folder (nullptr: unset).
 bool TmpOfItsOwn(bool squatted, const char* runTimeDirectory) {
   const std::string fallback = "/tmp/pelmora-" + std::to_string(::geteuid());
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     return false;
+  const int oldTmp = ::open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const bool mounted =
+      oldTmp >= 0 && ::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0 && KeepBinaryFolder(oldTmp);
+  if (oldTmp >= 0) ::close(oldTmp);
+  if (!mounted) return false;
   for (const char* folder : {squatted ? fallback.c_str() : nullptr, runTimeDirectory}) {
     if (folder && (::mkdir(folder, 0755) != 0 || ::chown(folder, kOtherUser, kOtherUser) != 0)) return false;
   }
