@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 #include "startup/readout.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "report/report.h"
 #include "res/resource.h"
 

@@ -2,7 +2,7 @@
 
 #include "device/core/busy.h"
 #include "device/winsys/frame.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 
 namespace dev::winsys {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "device/winsys/classes.h"
 #include "device/winsys/popup.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/system_classes.h"
 
 namespace dev::winsys {

@@ -7,7 +7,7 @@
 
 #include "device/winsys/classes.h"
 #include "device/winsys/focus.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/system_classes.h"
 #include "device/winsys/windows.h"
 

@@ -9,7 +9,7 @@
 // dialog without a visible "ok" (the working screen) hears nothing of it, so
 // that confirming a choice never ends anything that asked for no Done.
 #include "device/winsys/dialog.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/system_classes.h"
 
 namespace dev::winsys {

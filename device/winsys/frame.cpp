@@ -8,7 +8,7 @@
 #include "device/winsys/menu_bar.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/screen_port.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/state.h"
 #include "device/winsys/winsys.h"
 

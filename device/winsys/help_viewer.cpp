@@ -11,7 +11,7 @@
 #include "device/winsys/modal.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/scroll_bar.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/state.h"
 #include "device/winsys/system_classes.h"
 #include "device/winsys/windows.h"

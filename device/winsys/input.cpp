@@ -8,7 +8,7 @@
 #include "device/winsys/message_queue.h"
 #include "device/winsys/modal.h"
 #include "device/winsys/popup.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/system_classes.h"
 #include "device/winsys/windows.h"
 

@@ -12,7 +12,7 @@
 #include "device/winsys/dialog.h"
 #include "device/winsys/screen_port.h"
 #include "device/winsys/scroll_bar.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/system_classes.h"
 #include "device/winsys/text_wrap.h"
 

@@ -2,7 +2,7 @@
 // message loop that ends when its dialog says so.
 #include "device/winsys/dialog.h"
 #include "device/winsys/modal.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 
 namespace dev::winsys {
 namespace {

@@ -9,7 +9,7 @@
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
 #include "device/winsys/classes.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/window.h"
 #include "device/winsys/winsys.h"
 #include "platform/shell.h"

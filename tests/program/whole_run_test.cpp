@@ -16,7 +16,7 @@
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
 #include "device/winsys/help_file.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/window.h"
 #include "platform/sockets.h"
 #include "report/report.h"

@@ -15,7 +15,7 @@
 #include "device/core/random_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/winsys.h"
 #include "res/resource.h"
 #include "tests/program/known_device.h"

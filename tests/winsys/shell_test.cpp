@@ -1,6 +1,6 @@
 // The shell around the windows: input panel, title bar, Done button, menu
 // bar and the help key.
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 #include "device/winsys/winsys.h"
 #include "platform/commctrl.h"
 #include "tests/winsys/recorder.h"

@@ -1,13 +1,13 @@
 // MAP of device/term: the canvas on a real terminal, the screen backend
 // that device/winsys calls through winsys/screen_port.h (this file):
-//   screen_port        Present and WaitInput: frames out, input in; the
-//                      headless backend (device/sim/screen) has the same name
+//   terminal_screen    Present and WaitInput: frames out, input in; the
+//                      headless backend is device/sim/screen/headless_screen
 //   terminal_session   the terminal checked at start, taken over at the first
 //                      frame, put back at the end
 //   painter            the frame drawn centred, only cells that changed
 //                      (placement: where it sits; looks, glyph: how a cell
 //                      shows), or the size notice on a small terminal
-//   input              keys (key_decoder) and the mouse (mouse) as input
+//   terminal_input     keys (key_decoder) and the mouse (mouse) as input
 //                      events, beside signals (signals: the ending ones end
 //                      the run from their handler, the stops put the
 //                      terminal back first, SIGCONT and SIGWINCH redraw) and
@@ -25,7 +25,7 @@
 
 #include "device/core/instance_registry.h"
 #include "device/term/attention.h"
-#include "device/term/input.h"
+#include "device/term/terminal_input.h"
 #include "device/term/no_screen.h"
 #include "device/term/signals.h"
 #include "device/term/terminal_session.h"

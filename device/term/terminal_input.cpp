@@ -1,4 +1,4 @@
-#include "device/term/input.h"
+#include "device/term/terminal_input.h"
 
 #include <curses.h>
 

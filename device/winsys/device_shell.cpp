@@ -1,6 +1,6 @@
 // The shell's calls: input panel, dialog framing, Done button, title text,
 // and the common controls' initialisation (our controls need none).
-#include "device/winsys/shell.h"
+#include "device/winsys/device_shell.h"
 
 #include <string>
 
