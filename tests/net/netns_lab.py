@@ -401,7 +401,9 @@ class Lab:
         event (event, time, and udhcpc's variables)."""
         text = self.inside("cat", "/run/udhcpc-lab/eth0.events", check=False).stdout
         events = []
-        for block in text.split("\n\n"):
+        # A block ends with an empty line: what follows the last one is a
+        # block the script is still writing.
+        for block in text.split("\n\n")[:-1]:
             fields = dict(line.split("=", 1) for line in block.splitlines() if "=" in line)
             if fields:
                 events.append(fields)
