@@ -2,7 +2,11 @@
 // at the address the roots give (a bus named for this process, or the
 // system's socket under run), through libsystemd loaded when first needed.
 // Each lookup opens a connection of its own and closes it when done, so
-// that nothing waits on the bus between queries.
+// that nothing waits on the bus between queries. Every exchange with the
+// bus (connecting and authenticating with its Hello, and each call) ends
+// within a bound of its own, waited for as every wait of the device is: a
+// bus that takes connections and never answers costs a query that bound,
+// never the library's own minutes.
 #pragma once
 
 #include <memory>
@@ -41,13 +45,22 @@ class BusConnection {
 
   // Whether a service of that name is on the bus.
   bool HasOwner(const char* name) const;
-  // A method call without arguments; nothing when it fails (the reason
-  // goes to the trace).
+  // A method call without arguments; nothing when it fails or is not
+  // answered in time (the reason goes to the trace).
   std::optional<BusReply> Call(const char* service, const char* path, const char* interface,
                                const char* member) const;
   const BusLibrary& library() const { return library_; }
 
  private:
+  friend class SystemBus;
+
+  // Until the bus has taken us in (authentication and Hello answered);
+  // 0 once it has, a negative errno when it ends or the bound passes.
+  int AwaitReady() const;
+  // One call, with a string argument unless that is null.
+  std::optional<BusReply> Ask(const char* service, const char* path, const char* interface, const char* member,
+                              const char* argument) const;
+
   const BusLibrary& library_;
   sd_bus* bus_;
 };
@@ -59,8 +72,9 @@ class SystemBus {
   // Whether the bus was named for this process rather than found at the
   // system's socket.
   bool Named() const { return named_; }
-  // A connection, or nothing when there is no bus there or libsystemd
-  // cannot be loaded.
+  // A connection the bus has taken in, or nothing when there is no bus
+  // there, it does not take us in within the bound, or libsystemd cannot
+  // be loaded.
   std::unique_ptr<BusConnection> Connect() const;
 
  private:
