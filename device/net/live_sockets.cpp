@@ -66,8 +66,10 @@ int gethostname(char* name, int namelen) {
   if (g_startups.load() == 0) return SOCKET_ERROR;
   if (name == nullptr || namelen <= 0) return SOCKET_ERROR;
   const auto host = dev::net::SystemHostName();
-  if (!host || host->size() + 1 > static_cast<size_t>(namelen)) return SOCKET_ERROR;
-  dev::net::CopyText(name, static_cast<size_t>(namelen), *host);
+  if (!host) return SOCKET_ERROR;
+  const std::string shown = dev::net::ShowableText(*host);
+  if (shown.size() + 1 > static_cast<size_t>(namelen)) return SOCKET_ERROR;
+  dev::net::CopyText(name, static_cast<size_t>(namelen), shown);
   return 0;
 }
 
@@ -78,7 +80,7 @@ HOSTENT* gethostbyname(const char* name) {
   const auto host = dev::net::SystemHostName();
   std::vector<ULONG> addresses;
   if (host && dev::net::IsOwnHostName(wanted, *host)) {
-    wanted = *host;
+    wanted = dev::net::ShowableText(*host);
     addresses = OwnAddresses();
   } else if (!wanted.empty()) {
     addresses = dev::net::ResolveIPv4(wanted);

@@ -1,6 +1,7 @@
 // The machine's own name as the machine answers it (the addresses
-// nss-myhostname gives). Names that need a name server are looked up in
-// the namespace labs only.
+// nss-myhostname gives), and the host name and domain laid into the
+// host-parameter record as showable text. Names that need a name server
+// are looked up in the namespace labs only.
 #include <gtest/gtest.h>
 
 #include <linux/if.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "device/net/host_lookup.h"
+#include "device/net/host_params.h"
 #include "tests/net/addresses.h"
 
 namespace dev::net {
@@ -106,8 +108,34 @@ TEST(OwnHostName, TheNameInAnyCaseWithOneDotOrNoneRawOrShowable) {
       {"other", "handheld", false},    {"handheld.example", "handheld", false},
       // As gethostname gives the name, and as the kernel has it.
       {"caf\xE9", "caf\xC3\xA9", true}, {"caf\xC3\xA9", "caf\xC3\xA9", true},
+      {"pb\xB7x", "pb\nx", true},        {"pb\nx", "pb\nx", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsOwnHostName(c.asked, c.host), c.own) << c.asked << " / " << c.host;
+}
+
+TEST(HostParamsRecord, TheHostNameAndDomainAreShowableText) {
+  struct Case {
+    const char* hostName;
+    const char* resolvDomain;
+    const char* shownName;
+    const char* shownDomain;
+  };
+  const Case cases[] = {
+      {"pb\n  DNS Servers:\t6", "", "pb\xB7  DNS Servers:\xB7" "6", ""},
+      {"pb\n  DNS Servers:\t6.6.6.6", "", "pb\xB7  DNS Servers:\xB7" "6", "6.6.6"},
+      {"caf\xC3\xA9.l\xC3\xA4" "b\x1B[2J.example", "", "caf\xE9", "l\xE4" "b\xB7[2J.example"},
+      {"handheld", "s\xC3\xA9\x7F.example", "handheld", "s\xE9\xB7.example"},
+  };
+  for (const Case& c : cases) {
+    HostParams p;
+    p.hostName = c.hostName;
+    p.resolver.domain = c.resolvDomain;
+    std::vector<unsigned char> buffer(ParamsSize(0));
+    auto* info = reinterpret_cast<FIXED_INFO*>(buffer.data());
+    WriteParams(p, info);
+    EXPECT_STREQ(info->HostName, c.shownName) << c.hostName;
+    EXPECT_STREQ(info->DomainName, c.shownDomain) << c.hostName;
+  }
 }
 
 }  // namespace
