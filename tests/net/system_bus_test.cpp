@@ -1,7 +1,8 @@
 // A system bus that takes the connection and then stops answering, at each
 // step of the exchange in turn: NetworkManager's lookup gives up within
 // the bound of the exchange that went unanswered and says which it was,
-// instead of waiting as long as the bus library's defaults would.
+// instead of waiting as long as the bus library's defaults would, and the
+// queries right after it leave that bus alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -162,14 +163,36 @@ TEST(SystemBus, EachExchangeLeftUnansweredEndsTheLookupWithinItsBound) {
     const Adapter eth0 = tree.Adapter("eth0", 2, {"198.18.0.104"});
     auto lookup = std::async(std::launch::async, [&] { return tree.HoldOf(eth0).state; });
     const bool inTime = lookup.wait_for(kPatience) == std::future_status::ready;
-    // A lookup still waiting ends once the bus hangs up.
     const std::string heard = stalled.Heard();
+    // The next query, a moment later, leaves the bus alone.
+    if (inTime) {
+      EXPECT_EQ(tree.HoldOf(eth0).state, LeaseState::kNotManaged);
+    }
+    const std::string heardThen = stalled.Heard();
+    // A lookup still waiting ends once the bus hangs up.
     stalled = {};
-    EXPECT_TRUE(inTime) << "the lookup waited on past " << kPatience.count() << " s";
+    ASSERT_TRUE(inTime) << "the lookup waited on past " << kPatience.count() << " s";
     EXPECT_EQ(lookup.get(), LeaseState::kNotManaged);
     EXPECT_NE(heard.find(c.heard), std::string::npos) << heard;
     EXPECT_TRUE(trace.Says(c.traced)) << trace.Text();
+    EXPECT_EQ(heardThen, heard);
+    EXPECT_TRUE(trace.Says("system_bus_socket not asked: it left an exchange unanswered ")) << trace.Text();
   }
+}
+
+TEST(SystemBus, ABusThatRefusesIsAskedAgainAtTheNextQuery) {
+  const net_test::TraceFile trace;
+  ClientTree tree;
+  std::filesystem::create_directories(tree.Path("run/NetworkManager"));
+  tree.Socket("run/dbus/system_bus_socket");  // bound, not listening
+  const Adapter eth0 = tree.Adapter("eth0", 2, {"198.18.0.104"});
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(tree.HoldOf(eth0).state, LeaseState::kNotManaged);
+  const std::string text = trace.Text();
+  const std::string refused = "system_bus_socket: ECONNREFUSED";
+  const size_t first = text.find(refused);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(refused, first + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("not asked"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ using core::WaitClock;
 // A busy or hung bus must not hold the adapter list up for long: each
 // exchange with it ends by then, answered or not.
 constexpr std::chrono::milliseconds kExchangeLimit{2000};
+// How long a bus that left an exchange unanswered is left alone: the
+// queries of a start, an adapter chosen and the report, not much more.
+constexpr std::chrono::seconds kLeftAlone{30};
 
 struct MessageUnref {
   const BusLibrary* library;
@@ -41,7 +44,7 @@ std::string ReasonText(int result) {
 // returns more than 0 when done, a negative errno when it never will be.
 // 0 when done, a negative errno otherwise.
 template <typename Done>
-int WorkUntil(const BusLibrary& f, sd_bus* bus, WaitClock::time_point deadline, Done done) {
+int Work(const BusLibrary& f, sd_bus* bus, WaitClock::time_point deadline, Done done) {
   for (;;) {
     if (const int d = done(); d != 0) return d > 0 ? 0 : d;
     const int processed = f.process(bus, nullptr);
@@ -84,8 +87,15 @@ BusReply::~BusReply() {
 // as long as the library's defaults say.
 BusConnection::~BusConnection() { library_.close_unref(bus_); }
 
+template <typename Done>
+int BusConnection::WorkUntil(WaitClock::time_point deadline, Done done) const {
+  const int r = Work(library_, bus_, deadline, done);
+  if (r == -ETIMEDOUT) owner_.unanswered_ = WaitClock::now();
+  return r;
+}
+
 int BusConnection::AwaitReady() const {
-  return WorkUntil(library_, bus_, WaitClock::now() + kExchangeLimit, [this] { return library_.is_ready(bus_); });
+  return WorkUntil(WaitClock::now() + kExchangeLimit, [this] { return library_.is_ready(bus_); });
 }
 
 std::optional<BusReply> BusConnection::Ask(const char* service, const char* path, const char* interface,
@@ -103,7 +113,7 @@ std::optional<BusReply> BusConnection::Ask(const char* service, const char* path
     r = f.call_async(bus_, &s, m, TakeAnswer, &answer,
                      std::chrono::duration_cast<std::chrono::microseconds>(kExchangeLimit).count());
   const std::unique_ptr<sd_bus_slot, SlotUnref> waiting(s, {&f});
-  if (r >= 0) r = WorkUntil(f, bus_, deadline, [&answer] { return answer.came ? 1 : 0; });
+  if (r >= 0) r = WorkUntil(deadline, [&answer] { return answer.came ? 1 : 0; });
   if (r < 0 || !answer.reply) {
     if (core::Tracing())
       core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, argument ? " " : "",
@@ -139,6 +149,13 @@ std::unique_ptr<BusConnection> SystemBus::Connect() const {
     core::Trace("net: bus: no system bus at ", socket_);
     return nullptr;
   }
+  if (unanswered_ && WaitClock::now() < *unanswered_ + kLeftAlone) {
+    if (core::Tracing())
+      core::Trace("net: bus: ", address_, " not asked: it left an exchange unanswered ",
+                  std::chrono::duration_cast<std::chrono::milliseconds>(WaitClock::now() - *unanswered_).count(),
+                  " ms ago");
+    return nullptr;
+  }
   const BusLibrary* f = LoadBusLibrary();
   if (f == nullptr) {
     core::Trace("net: bus: libsystemd.so.0 cannot be loaded");
@@ -149,7 +166,7 @@ std::unique_ptr<BusConnection> SystemBus::Connect() const {
     core::Trace("net: bus: ", core::Errno{-r});
     return nullptr;
   }
-  auto connection = std::make_unique<BusConnection>(*f, bus);
+  auto connection = std::make_unique<BusConnection>(*f, bus, *this);
   // Started, the connection is only on its way: the library connects and
   // authenticates as it is worked, and says Hello as a bus's client.
   int r = f->set_address(bus, address_.c_str());

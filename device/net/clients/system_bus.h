@@ -6,9 +6,12 @@
 // bus (connecting and authenticating with its Hello, and each call) ends
 // within a bound of its own, waited for as every wait of the device is: a
 // bus that takes connections and never answers costs a query that bound,
-// never the library's own minutes.
+// never the library's own minutes; and once one went unanswered, the bus
+// is left alone for a while, so that the queries of one look at the screen
+// do not each wait for it again.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@ struct sd_bus_message;
 namespace dev::net {
 
 struct BusLibrary;
+class SystemBus;
 
 // A method's reply, released through the loaded library.
 class BusReply {
@@ -38,7 +42,8 @@ class BusReply {
 
 class BusConnection {
  public:
-  BusConnection(const BusLibrary& library, sd_bus* bus) : library_(library), bus_(bus) {}
+  BusConnection(const BusLibrary& library, sd_bus* bus, const SystemBus& owner)
+      : library_(library), bus_(bus), owner_(owner) {}
   BusConnection(const BusConnection&) = delete;
   BusConnection& operator=(const BusConnection&) = delete;
   ~BusConnection();
@@ -57,12 +62,17 @@ class BusConnection {
   // Until the bus has taken us in (authentication and Hello answered);
   // 0 once it has, a negative errno when it ends or the bound passes.
   int AwaitReady() const;
+  // Works the connection until done() or the bound, noting an exchange
+  // left unanswered with the bus.
+  template <typename Done>
+  int WorkUntil(std::chrono::steady_clock::time_point deadline, Done done) const;
   // One call, with a string argument unless that is null.
   std::optional<BusReply> Ask(const char* service, const char* path, const char* interface, const char* member,
                               const char* argument) const;
 
   const BusLibrary& library_;
   sd_bus* bus_;
+  const SystemBus& owner_;
 };
 
 class SystemBus {
@@ -73,12 +83,16 @@ class SystemBus {
   // system's socket.
   bool Named() const { return named_; }
   // A connection the bus has taken in, or nothing when there is no bus
-  // there, it does not take us in within the bound, or libsystemd cannot
-  // be loaded.
+  // there, it does not take us in within the bound, it left an exchange
+  // unanswered a moment ago, or libsystemd cannot be loaded.
   std::unique_ptr<BusConnection> Connect() const;
 
  private:
+  friend class BusConnection;
+
   bool named_;
+  // When an exchange with the bus last went unanswered.
+  mutable std::optional<std::chrono::steady_clock::time_point> unanswered_;
   std::string address_;
   std::string socket_;  // the system's socket, looked for before a connection is tried
 };
