@@ -1,9 +1,11 @@
-// `pelmora --metrics` beside `ip -j addr`, which a fleet's script would run
-// for the addresses alone, in one run at 4 and 4096 links in labs of the
-// benchmark's own (bench/lab), eth0 holding a DHCP lease: each from its
-// start to its end, its output on /dev/null. After the run, a table puts
-// each median beside the peer's as a ratio, with the goal of at most 1x,
-// and `pelmora --version`'s, the floor of a start and end of the binary.
+// The start-up's no-screen modes beside the tools a script would run
+// instead, in one run at 4 and 4096 links in labs of the benchmark's own
+// (bench/lab), eth0 holding a DHCP lease: `pelmora --metrics` beside
+// `ip -j addr` (the addresses alone), `pelmora --report` beside
+// `netstat -s` (the counters alone), each from its start to its end, its
+// output on /dev/null. After the run, a table puts each median beside the
+// peer's as a ratio, with its goal, and `pelmora --version`'s, the floor of
+// a start and end of the binary.
 // PELMORA_BENCH_BINARY names another pelmora binary to measure instead.
 #include <algorithm>
 #include <chrono>
@@ -55,14 +57,22 @@ double MedianMs(const std::string& name, int links) {
 }
 
 void PrintRatios() {
+  struct Row {
+    const char* pelmora;
+    const char* peer;
+    const char* goal;
+  };
+  const Row rows[] = {{"pelmora --metrics", "ip -j addr", "<= 1x"},
+                      {"pelmora --report", "netstat -s", ""},
+                      {"pelmora --version", "ip -j addr", "the floor"}};
   std::printf("\n%-18s %6s %12s  %-12s %10s %8s  %s\n", "case", "links", "Pelmora ms", "peer", "peer ms", "ratio",
               "goal");
   for (int n : kLinkCounts)
-    for (const char* pelmora : {"pelmora --metrics", "pelmora --version"}) {
-      const double mine = MedianMs(pelmora, n), theirs = MedianMs("ip -j addr", n);
+    for (const Row& r : rows) {
+      const double mine = MedianMs(r.pelmora, n), theirs = MedianMs(r.peer, n);
       if (mine == 0 || theirs == 0) continue;
-      std::printf("%-18s %6d %12.2f  %-12s %10.2f %7.2fx  %s\n", pelmora, n, mine, "ip -j addr", theirs,
-                  mine / theirs, pelmora == std::string("pelmora --metrics") ? "<= 1x" : "the floor");
+      std::printf("%-18s %6d %12.2f  %-12s %10.2f %7.2fx  %s\n", r.pelmora, n, mine, r.peer, theirs, mine / theirs,
+                  r.goal);
     }
 }
 
@@ -81,6 +91,8 @@ int main(int argc, char** argv) {
     };
     timed("PelmoraMetrics", [](benchmark::State& s) { Run(s, "pelmora --metrics", {Pelmora(), "--metrics"}); });
     timed("IpJsonAddr", [](benchmark::State& s) { Run(s, "ip -j addr", {"ip", "-j", "addr"}); });
+    timed("PelmoraReport", [](benchmark::State& s) { Run(s, "pelmora --report", {Pelmora(), "--report"}); });
+    timed("NetstatStatistics", [](benchmark::State& s) { Run(s, "netstat -s", {"netstat", "-s"}); });
     timed("PelmoraVersion", [](benchmark::State& s) { Run(s, "pelmora --version", {Pelmora(), "--version"}); });
   }
   benchmark::Initialize(&argc, argv);

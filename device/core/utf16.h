@@ -12,6 +12,13 @@ inline constexpr bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0
 inline constexpr bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 inline constexpr bool IsSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
+// C0, DEL and C1: characters that lay text out or drive a terminal, which
+// no text from outside may do as itself.
+inline constexpr bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+// What a control character is shown as, on the screen and in the
+// program's 8-bit text alike: a middle dot, which one byte holds.
+inline constexpr char32_t kControlPlaceholder = U'\u00B7';
+
 // The character that starts at text[at] and the 16-bit units it takes: a
 // surrogate pair is one character of two units; any other unit, a lone
 // surrogate too, is one of its own value.

@@ -25,10 +25,10 @@ size_t ParamsSize(size_t servers) {
 void WriteParams(const HostParams& p, FIXED_INFO* out) {
   *out = FIXED_INFO{};
   const size_t dot = p.hostName.find('.');
-  CopyText(out->HostName, sizeof out->HostName, p.hostName.substr(0, dot));
+  CopyText(out->HostName, sizeof out->HostName, ShowableText(p.hostName.substr(0, dot)));
   const std::string domain =
       !p.resolver.domain.empty() ? p.resolver.domain : dot == std::string::npos ? "" : p.hostName.substr(dot + 1);
-  CopyText(out->DomainName, sizeof out->DomainName, domain);
+  CopyText(out->DomainName, sizeof out->DomainName, ShowableText(domain));
   auto* spare = reinterpret_cast<IP_ADDR_STRING*>(out + 1);
   FillList(out->DnsServerList, p.servers, spare, [](IP_ADDR_STRING& e, uint32_t server) {
     FormatAddress(server, e.IpAddress);

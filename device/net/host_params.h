@@ -34,7 +34,7 @@ size_t ParamsSize(size_t servers);
 
 // Writes the record into a buffer of at least ParamsSize bytes. The node
 // type is hybrid when a WINS server is known, broadcast otherwise, as the
-// platform sets it.
+// platform sets it; the host name and domain are showable text.
 void WriteParams(const HostParams& params, FIXED_INFO* out);
 
 }  // namespace dev::net

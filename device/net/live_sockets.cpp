@@ -3,17 +3,13 @@
 // that the next call of the same kind overwrites, as on the platform.
 #include "platform/sockets.h"
 
-#include <linux/if.h>
-
-#include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "device/net/current_adapters.h"
 #include "device/net/host_lookup.h"
+#include "device/net/kernel_mirror.h"
 #include "device/net/platform_records.h"
 
 namespace {
@@ -32,28 +28,13 @@ struct HostEntryStorage {
   char* noAliases[1] = {nullptr};
 };
 
-bool IsOwnName(const std::string& name, const std::string& host) {
-  if (name.empty()) return true;
-  if (name.size() != host.size()) return false;
-  return std::equal(name.begin(), name.end(), host.begin(),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-// The platform answers its own name with the addresses of its adapters, not
-// with what a hosts file says of it (often a loopback address); as many as
-// a host entry holds, read in place from the adapter list, so that
-// thousands of adapters are not copied for them.
+// The machine answers its own name from the kernel's addresses, not with
+// what a hosts file says of it (often a loopback address), and never asks
+// a name server for it; it reads the mirror's tables alone.
 std::vector<ULONG> OwnAddresses() {
-  std::vector<ULONG> out;
-  const auto* adapters = dev::net::CurrentAdapterList();
-  if (adapters == nullptr) return out;
-  for (const auto& a : *adapters)
-    if (a.link.flags & IFF_UP)
-      for (const auto& addr : a.addresses) {
-        if (out.size() == kMaxAddresses) return out;
-        out.push_back(addr.address);
-      }
-  return out;
+  const dev::net::MirrorView* view = dev::net::CurrentTables();
+  if (view == nullptr) return dev::net::OwnAddresses({}, kMaxAddresses);
+  return dev::net::OwnAddresses(view->tables, kMaxAddresses);
 }
 
 }  // namespace
@@ -85,8 +66,10 @@ int gethostname(char* name, int namelen) {
   if (g_startups.load() == 0) return SOCKET_ERROR;
   if (name == nullptr || namelen <= 0) return SOCKET_ERROR;
   const auto host = dev::net::SystemHostName();
-  if (!host || host->size() + 1 > static_cast<size_t>(namelen)) return SOCKET_ERROR;
-  dev::net::CopyText(name, static_cast<size_t>(namelen), *host);
+  if (!host) return SOCKET_ERROR;
+  const std::string shown = dev::net::ShowableText(*host);
+  if (shown.size() + 1 > static_cast<size_t>(namelen)) return SOCKET_ERROR;
+  dev::net::CopyText(name, static_cast<size_t>(namelen), shown);
   return 0;
 }
 
@@ -96,13 +79,11 @@ HOSTENT* gethostbyname(const char* name) {
   std::string wanted(name);
   const auto host = dev::net::SystemHostName();
   std::vector<ULONG> addresses;
-  if (host && IsOwnName(wanted, *host)) {
-    wanted = *host;
+  if (host && dev::net::IsOwnHostName(wanted, *host)) {
+    wanted = dev::net::ShowableText(*host);
     addresses = OwnAddresses();
-  }
-  if (addresses.empty()) {
-    if (wanted.empty()) return nullptr;
-    for (uint32_t a : dev::net::ResolveIPv4(wanted)) addresses.push_back(a);
+  } else if (!wanted.empty()) {
+    addresses = dev::net::ResolveIPv4(wanted);
   }
   if (addresses.empty()) return nullptr;
   if (addresses.size() > kMaxAddresses) addresses.resize(kMaxAddresses);

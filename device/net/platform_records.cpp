@@ -63,13 +63,16 @@ std::string ShowableText(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (size_t at = 0; at < utf8.size();) {
-    // Names and descriptions are ASCII for the most part.
-    if (static_cast<unsigned char>(utf8[at]) < 0x80) {
+    // Outside texts are printable ASCII for the most part.
+    if (const auto b = static_cast<unsigned char>(utf8[at]); b >= 0x20 && b < 0x7F) {
       out += utf8[at++];
       continue;
     }
     const auto [c, length] = core::Utf8At(utf8, at);
-    out += length > 0 && c <= 0xFF ? static_cast<char>(c) : '?';
+    if (length == 0 || c > 0xFF)
+      out += '?';
+    else
+      out += static_cast<char>(core::IsControlCharacter(c) ? core::kControlPlaceholder : c);
     at += length > 0 ? length : 1;
   }
   return out;

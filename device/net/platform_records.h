@@ -17,8 +17,12 @@ namespace dev::net {
 // Copies at most capacity - 1 bytes and a terminating zero.
 void CopyText(char* out, size_t capacity, std::string_view text);
 
-// Text as the program shows it, one character a byte: UTF-8 decoded, every
-// character past U+00FF and every byte that is not UTF-8 as "?".
+// Text from outside (a link's description, the host name, the domain) as
+// the program shows it, one character a byte: UTF-8 decoded; a control
+// character as the screen's stand-in for one (U+00B7), so that no outside
+// byte lays out the program's text, as a line break in a host name would
+// make a line of the report; every character past U+00FF and every byte
+// that is not UTF-8 as "?".
 std::string ShowableText(std::string_view utf8);
 
 // Dotted decimal of a network-order address.

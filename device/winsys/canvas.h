@@ -51,14 +51,12 @@ struct Cell {
 
 // The stand-in drawn for a control character (C0, DEL, C1): such a
 // character never reaches a terminal as itself.
-inline constexpr char32_t kControlPlaceholder = U'\u00B7';
+using core::kControlPlaceholder;
 // The stand-in for what is no character at all (half of a surrogate pair,
 // a value past Unicode), which no terminal could show.
 inline constexpr char32_t kInvalidPlaceholder = U'\uFFFD';
 
-inline constexpr bool IsControlCharacter(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
+using core::IsControlCharacter;
 
 inline constexpr bool IsInvalidCharacter(char32_t c) { return core::IsSurrogate(c) || c > 0x10FFFF; }
 

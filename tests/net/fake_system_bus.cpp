@@ -156,6 +156,11 @@ void FakeSystemBus::Answer(const std::string& path, const std::string& interface
   replies_[{path, interface, member}] = std::move(reply);
 }
 
+void FakeSystemBus::Ignore(const std::string& member) {
+  const std::lock_guard lock(mutex_);
+  ignored_.insert(member);
+}
+
 std::vector<std::string> FakeSystemBus::Calls() const {
   const std::lock_guard lock(mutex_);
   return calls_;
@@ -193,9 +198,11 @@ void FakeSystemBus::ServeConnection(int fd) {
       const std::string member = sd_bus_message_get_member(incoming) ? sd_bus_message_get_member(incoming) : "";
       std::optional<Json> reply;
       bool owner = false;
+      bool ignored = false;
       {
         const std::lock_guard lock(mutex_);
         calls_.push_back(member + " " + path);
+        ignored = ignored_.contains(member);
         if (const auto found = replies_.find({path, interface, member}); found != replies_.end())
           reply = found->second;
         if (member == "NameHasOwner") {
@@ -203,7 +210,9 @@ void FakeSystemBus::ServeConnection(int fd) {
           owner = sd_bus_message_read(incoming, "s", &name) >= 0 && owned_.contains(name);
         }
       }
-      if (member == "Hello") {
+      if (ignored) {
+        // No answer: the client waits as on a hung bus.
+      } else if (member == "Hello") {
         sd_bus_reply_method_return(incoming, "s", ":1.1");
       } else if (member == "NameHasOwner") {
         sd_bus_reply_method_return(incoming, "b", owner);

@@ -1,7 +1,9 @@
 // A system bus served by this process, with libsystemd's own server side:
 // it answers Hello and NameHasOwner as a bus does, and each method call it
 // was given a reply for with that reply, recorded from the real service by
-// `busctl --json=short call ...` (tests/net/recorded). Every call is kept.
+// `busctl --json=short call ...` (tests/net/recorded); a member it was told
+// to ignore it never answers, as a hung bus or service would not. Every
+// call is kept.
 #pragma once
 
 #include <atomic>
@@ -28,6 +30,8 @@ class FakeSystemBus {
   void Own(const std::string& service);
   void Answer(const std::string& path, const std::string& interface, const std::string& member,
               nlohmann::json reply);
+  // Calls of that member ("Hello", "NameHasOwner", ...) go unanswered.
+  void Ignore(const std::string& member);
 
   // "member path" of every call, Hello's too, in order.
   std::vector<std::string> Calls() const;
@@ -41,6 +45,7 @@ class FakeSystemBus {
   int stop_[2] = {-1, -1};
   mutable std::mutex mutex_;
   std::set<std::string> owned_;
+  std::set<std::string> ignored_;
   std::map<std::tuple<std::string, std::string, std::string>, nlohmann::json> replies_;
   std::vector<std::string> calls_;
   std::atomic<int> connections_{0};

@@ -1,5 +1,6 @@
 // Prints what the live IP Helper and sockets report, as JSON, the way the
-// program asks for it (size query, zero-filled buffer, filling query); or
+// program asks for it (size query, zero-filled buffer, filling query), a
+// host look-up with whether the busy mark came meanwhile; or
 // renews or releases an adapter's lease; or answers such queries one a
 // line. Run by the namespace tests inside the test's own network and mount
 // namespaces.
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device/core/busy.h"
 #include "platform/iphelper.h"
 #include "platform/sockets.h"
 
@@ -151,13 +153,18 @@ int Lease(const char* name, bool release) {
   return 0;
 }
 
+// Whether the busy mark came during the look-up, as the screen would show it.
+bool g_busyShown = false;
+
 int Host(const char* name) {
   WSADATA data;
   if (WSAStartup(MAKEWORD(1, 1), &data) != 0) return 2;
   char host[256] = {};
   const int named = gethostname(host, 255);
+  dev::core::busy::SetRedraw([] { g_busyShown = g_busyShown || dev::core::busy::Shown(); });
   const HOSTENT* e = gethostbyname(name ? name : host);
-  std::printf("{\"hostname\":%s,\"named\":%d,\"addresses\":[", Quote(host).c_str(), named);
+  std::printf("{\"hostname\":%s,\"named\":%d,\"busy\":%s,\"addresses\":[", Quote(host).c_str(), named,
+              g_busyShown ? "true" : "false");
   for (int i = 0; e && e->h_addr_list[i]; ++i) {
     IN_ADDR a;
     std::memcpy(&a.s_addr, e->h_addr_list[i], 4);

@@ -148,13 +148,18 @@ TEST(Description, FactsFromUdevsDatabaseAndSysfs) {
   EXPECT_TRUE(ReadDeviceFacts(roots, odd).driver.empty());
 }
 
-TEST(Description, ShowableTextHasOneByteACharacterAndAQuestionMarkForTheRest) {
+TEST(Description, ShowableTextHasOneByteACharacterADotForAControlAndAQuestionMarkForTheRest) {
   struct Case {
     const char* utf8;
     const char* shown;
   };
   const Case cases[] = {
       {"eth0", "eth0"},
+      // No outside byte lays the program's text out or drives a terminal.
+      {"pb\n  DNS Servers:\t6.6.6.6", "pb\xB7  DNS Servers:\xB7" "6.6.6.6"},
+      {"\r\x0B\x0C\x1B]0;x\x07\x7F", "\xB7\xB7\xB7\xB7]0;x\xB7\xB7"},
+      {"\xC2\x85 \xC2\x9B \xC2\x9F \xC2\xA0", "\xB7 \xB7 \xB7 \xA0"},  // C1 (NEL, CSI), then no-break space
+      {"\x85", "?"},                                                     // a C1 byte alone is not UTF-8
       {"caf\xC3\xA9 \xC3\xBF", "caf\xE9 \xFF"},          // U+00E9, U+00FF fit a byte
       {"\xC4\x80 \xE2\x82\xAC \xF0\x9F\x93\xA1", "? ? ?"},  // U+0100, euro sign, past U+FFFF
       {"\xE9t\xE9", "?t?"},                           // Latin-1 bytes are not UTF-8

@@ -1,34 +1,81 @@
 #include "device/net/clients/system_bus.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <memory>
+
 #include "device/core/trace.h"
+#include "device/core/wait.h"
 #include "device/net/clients/bus_library.h"
 
 namespace dev::net {
 namespace {
 
-// A busy or hung service must not hold the adapter list up for long.
-constexpr uint64_t kCallTimeoutMicroseconds = 2'000'000;
+using core::WaitClock;
 
-// A call's error, freed through the loaded library.
-class Error {
- public:
-  explicit Error(const BusLibrary& library) : library_(library) {}
-  Error(const Error&) = delete;
-  Error& operator=(const Error&) = delete;
-  ~Error() { library_.error_free(&e_); }
-  sd_bus_error* get() { return &e_; }
-  // The service's error, or the library's errno.
-  std::string Text(int result) const {
-    if (e_.name == nullptr) return core::ErrnoText(-result);
-    return std::string(e_.name) + (e_.message ? std::string(": ") + e_.message : std::string());
-  }
+// A busy or hung bus must not hold the adapter list up for long: each
+// exchange with it ends by then, answered or not.
+constexpr std::chrono::milliseconds kExchangeLimit{2000};
+// How long a bus that left an exchange unanswered is left alone: the
+// queries of a start, an adapter chosen and the report, not much more.
+constexpr std::chrono::seconds kLeftAlone{30};
 
- private:
-  const BusLibrary& library_;
-  sd_bus_error e_ = SD_BUS_ERROR_NULL;
+struct MessageUnref {
+  const BusLibrary* library;
+  void operator()(sd_bus_message* m) const { library->message_unref(m); }
 };
+
+struct SlotUnref {
+  const BusLibrary* library;
+  void operator()(sd_bus_slot* s) const { library->slot_unref(s); }
+};
+
+std::string ReasonText(int result) {
+  if (result == -ETIMEDOUT) return "no answer within " + std::to_string(kExchangeLimit.count()) + " ms";
+  return core::ErrnoText(-result);
+}
+
+// Lets the library work the connection (write what is queued, read and
+// dispatch what came) until done() says so or the deadline passes; the
+// library itself would wait as long as its own defaults say. done()
+// returns more than 0 when done, a negative errno when it never will be.
+// 0 when done, a negative errno otherwise.
+template <typename Done>
+int Work(const BusLibrary& f, sd_bus* bus, WaitClock::time_point deadline, Done done) {
+  for (;;) {
+    if (const int d = done(); d != 0) return d > 0 ? 0 : d;
+    const int processed = f.process(bus, nullptr);
+    if (processed < 0) return processed;
+    if (processed > 0) continue;
+    const int fd = f.get_fd(bus), events = f.get_events(bus);
+    if (fd < 0) return fd;
+    if (events < 0) return events;
+    pollfd p{fd, static_cast<short>(events), 0};
+    if (!core::WaitReady({&p, 1}, deadline)) return WaitClock::now() >= deadline ? -ETIMEDOUT : -EIO;
+  }
+}
+
+// What a call's answer brings: the reply, or the service's error.
+struct Answer {
+  explicit Answer(const BusLibrary& f) : library(f) {}
+  const BusLibrary& library;
+  bool came = false;
+  std::optional<BusReply> reply;
+  std::string error;
+};
+
+int TakeAnswer(sd_bus_message* m, void* userdata, sd_bus_error*) {
+  Answer& a = *static_cast<Answer*>(userdata);
+  a.came = true;
+  if (const sd_bus_error* e = a.library.message_get_error(m))
+    a.error = std::string(e->name ? e->name : "an error") + (e->message ? std::string(": ") + e->message : "");
+  else
+    a.reply.emplace(a.library, a.library.message_ref(m));
+  return 1;
+}
 
 }  // namespace
 
@@ -36,32 +83,56 @@ BusReply::~BusReply() {
   if (m_ != nullptr) library_->message_unref(m_);
 }
 
-BusConnection::~BusConnection() { library_.flush_close_unref(bus_); }
+// Closed without flushing: a flush waits for a bus that never took us in
+// as long as the library's defaults say.
+BusConnection::~BusConnection() { library_.close_unref(bus_); }
+
+template <typename Done>
+int BusConnection::WorkUntil(WaitClock::time_point deadline, Done done) const {
+  const int r = Work(library_, bus_, deadline, done);
+  if (r == -ETIMEDOUT) owner_.unanswered_ = WaitClock::now();
+  return r;
+}
+
+int BusConnection::AwaitReady() const {
+  return WorkUntil(WaitClock::now() + kExchangeLimit, [this] { return library_.is_ready(bus_); });
+}
+
+std::optional<BusReply> BusConnection::Ask(const char* service, const char* path, const char* interface,
+                                           const char* member, const char* argument) const {
+  const BusLibrary& f = library_;
+  const auto deadline = WaitClock::now() + kExchangeLimit;
+  sd_bus_message* m = nullptr;
+  int r = f.message_new_method_call(bus_, &m, service, path, interface, member);
+  const std::unique_ptr<sd_bus_message, MessageUnref> call(m, {&f});
+  if (r >= 0 && argument != nullptr) r = f.message_append(m, "s", argument);
+  // The answer outlives the slot that may still point at it.
+  Answer answer(f);
+  sd_bus_slot* s = nullptr;
+  if (r >= 0)
+    r = f.call_async(bus_, &s, m, TakeAnswer, &answer,
+                     std::chrono::duration_cast<std::chrono::microseconds>(kExchangeLimit).count());
+  const std::unique_ptr<sd_bus_slot, SlotUnref> waiting(s, {&f});
+  if (r >= 0) r = WorkUntil(deadline, [&answer] { return answer.came ? 1 : 0; });
+  if (r < 0 || !answer.reply) {
+    if (core::Tracing())
+      core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, argument ? " " : "",
+                  argument ? argument : "", ": ", r < 0 ? ReasonText(r) : answer.error);
+    return std::nullopt;
+  }
+  return std::move(answer.reply);
+}
 
 std::optional<BusReply> BusConnection::Call(const char* service, const char* path, const char* interface,
                                             const char* member) const {
-  Error error(library_);
-  sd_bus_message* m = nullptr;
-  const int r = library_.call_method(bus_, service, path, interface, member, error.get(), &m, "");
-  if (r < 0) {
-    if (core::Tracing()) core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, ": ", error.Text(r));
-    return std::nullopt;
-  }
-  return BusReply(library_, m);
+  return Ask(service, path, interface, member, nullptr);
 }
 
 bool BusConnection::HasOwner(const char* name) const {
-  Error error(library_);
-  sd_bus_message* m = nullptr;
-  const int r = library_.call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                     "NameHasOwner", error.get(), &m, "s", name);
-  if (r < 0) {
-    if (core::Tracing()) core::Trace("net: bus: NameHasOwner ", name, ": ", error.Text(r));
-    return false;
-  }
-  const BusReply reply(library_, m);
+  const auto reply =
+      Ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", name);
   int has = 0;
-  if (library_.message_read(m, "b", &has) < 0) return false;
+  if (!reply || library_.message_read(reply->get(), "b", &has) < 0) return false;
   if (!has) core::Trace("net: bus: ", name, " is not on the bus");
   return has != 0;
 }
@@ -78,6 +149,13 @@ std::unique_ptr<BusConnection> SystemBus::Connect() const {
     core::Trace("net: bus: no system bus at ", socket_);
     return nullptr;
   }
+  if (unanswered_ && WaitClock::now() < *unanswered_ + kLeftAlone) {
+    if (core::Tracing())
+      core::Trace("net: bus: ", address_, " not asked: it left an exchange unanswered ",
+                  std::chrono::duration_cast<std::chrono::milliseconds>(WaitClock::now() - *unanswered_).count(),
+                  " ms ago");
+    return nullptr;
+  }
   const BusLibrary* f = LoadBusLibrary();
   if (f == nullptr) {
     core::Trace("net: bus: libsystemd.so.0 cannot be loaded");
@@ -88,13 +166,15 @@ std::unique_ptr<BusConnection> SystemBus::Connect() const {
     core::Trace("net: bus: ", core::Errno{-r});
     return nullptr;
   }
-  auto connection = std::make_unique<BusConnection>(*f, bus);
+  auto connection = std::make_unique<BusConnection>(*f, bus, *this);
+  // Started, the connection is only on its way: the library connects and
+  // authenticates as it is worked, and says Hello as a bus's client.
   int r = f->set_address(bus, address_.c_str());
   if (r >= 0) r = f->set_bus_client(bus, 1);
-  if (r >= 0) r = f->set_method_call_timeout(bus, kCallTimeoutMicroseconds);
   if (r >= 0) r = f->start(bus);
+  if (r >= 0) r = connection->AwaitReady();
   if (r < 0) {
-    core::Trace("net: bus: connecting to ", address_, ": ", core::Errno{-r});
+    if (core::Tracing()) core::Trace("net: bus: connecting to ", address_, ": ", ReasonText(r));
     return nullptr;
   }
   return connection;

@@ -2,9 +2,16 @@
 // at the address the roots give (a bus named for this process, or the
 // system's socket under run), through libsystemd loaded when first needed.
 // Each lookup opens a connection of its own and closes it when done, so
-// that nothing waits on the bus between queries.
+// that nothing waits on the bus between queries. Every exchange with the
+// bus (connecting and authenticating with its Hello, and each call) ends
+// within a bound of its own, waited for as every wait of the device is: a
+// bus that takes connections and never answers costs a query that bound,
+// never the library's own minutes; and once one went unanswered, the bus
+// is left alone for a while, so that the queries of one look at the screen
+// do not each wait for it again.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +24,7 @@ struct sd_bus_message;
 namespace dev::net {
 
 struct BusLibrary;
+class SystemBus;
 
 // A method's reply, released through the loaded library.
 class BusReply {
@@ -34,22 +42,37 @@ class BusReply {
 
 class BusConnection {
  public:
-  BusConnection(const BusLibrary& library, sd_bus* bus) : library_(library), bus_(bus) {}
+  BusConnection(const BusLibrary& library, sd_bus* bus, const SystemBus& owner)
+      : library_(library), bus_(bus), owner_(owner) {}
   BusConnection(const BusConnection&) = delete;
   BusConnection& operator=(const BusConnection&) = delete;
   ~BusConnection();
 
   // Whether a service of that name is on the bus.
   bool HasOwner(const char* name) const;
-  // A method call without arguments; nothing when it fails (the reason
-  // goes to the trace).
+  // A method call without arguments; nothing when it fails or is not
+  // answered in time (the reason goes to the trace).
   std::optional<BusReply> Call(const char* service, const char* path, const char* interface,
                                const char* member) const;
   const BusLibrary& library() const { return library_; }
 
  private:
+  friend class SystemBus;
+
+  // Until the bus has taken us in (authentication and Hello answered);
+  // 0 once it has, a negative errno when it ends or the bound passes.
+  int AwaitReady() const;
+  // Works the connection until done() or the bound, noting an exchange
+  // left unanswered with the bus.
+  template <typename Done>
+  int WorkUntil(std::chrono::steady_clock::time_point deadline, Done done) const;
+  // One call, with a string argument unless that is null.
+  std::optional<BusReply> Ask(const char* service, const char* path, const char* interface, const char* member,
+                              const char* argument) const;
+
   const BusLibrary& library_;
   sd_bus* bus_;
+  const SystemBus& owner_;
 };
 
 class SystemBus {
@@ -59,12 +82,17 @@ class SystemBus {
   // Whether the bus was named for this process rather than found at the
   // system's socket.
   bool Named() const { return named_; }
-  // A connection, or nothing when there is no bus there or libsystemd
-  // cannot be loaded.
+  // A connection the bus has taken in, or nothing when there is no bus
+  // there, it does not take us in within the bound, it left an exchange
+  // unanswered a moment ago, or libsystemd cannot be loaded.
   std::unique_ptr<BusConnection> Connect() const;
 
  private:
+  friend class BusConnection;
+
   bool named_;
+  // When an exchange with the bus last went unanswered.
+  mutable std::optional<std::chrono::steady_clock::time_point> unanswered_;
   std::string address_;
   std::string socket_;  // the system's socket, looked for before a connection is tried
 };
