@@ -20,6 +20,22 @@ std::string MaskText(uint8_t prefix);
 // The link's hardware address as lower-case hex pairs with colons; empty
 // for a link without one.
 std::string HardwareText(const dev::net::Link& link);
+// Two lower-case hex digits.
+void AppendHex(std::string& out, unsigned char byte);
+
+// An IPv6 address as text, shortest form (RFC 5952).
+std::string Ipv6Text(const dev::net::Ipv6Bytes& address);
+
+// The link's operational state (IF_OPER_*) as ip shows it: "UP", "DOWN",
+// "LOWERLAYERDOWN", "UNKNOWN", ...
+std::string OperStateText(uint8_t state);
+
+// An address's scope (RT_SCOPE_*) as ip shows it: "global", "link",
+// "host", "site", or the number.
+std::string ScopeText(uint8_t scope);
+
+// Whether the kernel holds the address as a secondary one of its subnet.
+bool IsSecondary(const dev::net::Address& address);
 
 // Whether a DHCP client manages the adapter, with or without a lease.
 bool Managed(const dev::net::Adapter& adapter);
@@ -32,9 +48,8 @@ std::string_view ClientName(const dev::net::Adapter& adapter);
 // manages it or the one that does holds no lease.
 const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter);
 
-// Whether a lease never ends: every output asks this one place. The
-// clients' records give DHCP's infinite lease time (0xFFFFFFFF seconds) an
-// expiry that long after it was obtained.
+// Whether a lease never ends, as the client's record says (DHCP's infinite
+// lease time, dhclient's "expire never"): every output asks this one place.
 bool IsInfinite(const dev::net::Lease& lease);
 
 }  // namespace startup

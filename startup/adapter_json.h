@@ -1,5 +1,6 @@
-// --json: the adapters' records as the device's network layer keeps them,
-// with every address and gateway, the lease's server, WINS servers and
+// --json: the adapters' records as the device's network layer keeps them:
+// each link's kind, state and MTU, every address and gateway of both
+// families in the kernel's order, the lease's server, WINS servers and
 // times, and the client that holds it.
 #pragma once
 
@@ -8,14 +9,17 @@
 #include <vector>
 
 #include "device/net/adapter.h"
+#include "startup/start_up.h"
 
 namespace startup {
 
-// A list with one object for each adapter, in the IP Helper's order.
+// A list with one object for each adapter, in the IP Helper's order,
+// written an adapter at a time; false when write took no more.
+bool WriteAdaptersJson(const std::vector<dev::net::Adapter>& adapters, const PieceWriter& write);
+// The same as one text.
 std::string AdaptersJson(const std::vector<dev::net::Adapter>& adapters);
 
-// The adapters of the moment as JSON; nothing when the kernel's tables
-// cannot be read.
-std::optional<std::string> CurrentAdaptersJson();
+// Writes the adapters of the moment as JSON (RecordsText).
+std::optional<size_t> CurrentAdaptersJson(const PieceWriter& write);
 
 }  // namespace startup

@@ -1,7 +1,5 @@
 #include "startup/adapter_metrics.h"
 
-#include <linux/if_addr.h>
-
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
@@ -90,8 +88,9 @@ std::string_view Flag(bool set) { return set ? "1" : "0"; }
 
 std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
   Family info("pelmora_adapter_info",
-              "An adapter by interface name, with its description, hardware address and the DHCP client that "
-              "manages it (empty: none).");
+              "An adapter by interface name, with its description, hardware address, kind (empty for a physical "
+              "link), operational state and the DHCP client that manages it (empty: none).");
+  Family mtu("pelmora_adapter_mtu_bytes", "The adapter's MTU.");
   Family dhcp("pelmora_dhcp_enabled", "Whether a DHCP client manages the adapter.");
   Family lease("pelmora_lease_info", "The adapter's DHCP lease: the leased address and the server that leased it.");
   Family obtained("pelmora_lease_obtained_timestamp_seconds", "When the adapter's DHCP lease was obtained.");
@@ -101,14 +100,20 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
   Family address("pelmora_address_info",
                  "An IPv4 address of the adapter, with its prefix length and whether it is the primary address of "
                  "its subnet or a secondary one.");
-  Family gateway("pelmora_default_gateway_info", "A default gateway through the adapter.");
+  Family gateway("pelmora_default_gateway_info", "A default gateway through the adapter, with its route's metric.");
+  Family address6("pelmora_ipv6_address_info", "An IPv6 address of the adapter, with its prefix length and scope.");
+  Family gateway6("pelmora_ipv6_default_gateway_info",
+                  "An IPv6 default gateway through the adapter, with its route's metric.");
   for (const dev::net::Adapter& a : adapters) {
     const std::string name = OutsideText(a.link.name);
     info.Add({{"name", name},
               {"description", OutsideText(a.description)},
               {"hardware_address", HardwareText(a.link)},
+              {"kind", OutsideText(a.link.kind)},
+              {"operstate", OperStateText(a.link.operState)},
               {"dhcp_client", std::string(ClientName(a))}},
              "1");
+    mtu.Add({{"name", name}}, std::to_string(a.link.mtu));
     dhcp.Add({{"name", name}}, Flag(Managed(a)));
     if (const dev::net::Lease* held = HeldLease(a)) {
       lease.Add({{"name", name},
@@ -127,19 +132,31 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
       address.Add({{"name", name},
                    {"address", DottedText(an.address)},
                    {"prefix_length", std::to_string(an.prefix)},
-                   {"role", an.flags & IFA_F_SECONDARY ? "secondary" : "primary"}},
+                   {"role", IsSecondary(an) ? "secondary" : "primary"}},
                   "1");
-    for (const uint32_t g : a.gateways) gateway.Add({{"name", name}, {"gateway", DottedText(g)}}, "1");
+    for (const dev::net::Gateway& g : a.gateways)
+      gateway.Add({{"name", name}, {"gateway", DottedText(g.address)}, {"metric", std::to_string(g.metric)}}, "1");
+    for (const dev::net::Address6& an : a.ipv6Addresses)
+      address6.Add({{"name", name},
+                    {"address", Ipv6Text(an.address)},
+                    {"prefix_length", std::to_string(an.prefix)},
+                    {"scope", ScopeText(an.scope)}},
+                   "1");
+    for (const dev::net::Gateway6& g : a.ipv6Gateways)
+      gateway6.Add({{"name", name}, {"gateway", Ipv6Text(g.address)}, {"metric", std::to_string(g.metric)}}, "1");
   }
   std::string out;
-  for (const Family* f : {&info, &dhcp, &lease, &obtained, &expiry, &infinite, &address, &gateway}) f->AppendTo(out);
+  for (const Family* f :
+       {&info, &mtu, &dhcp, &lease, &obtained, &expiry, &infinite, &address, &gateway, &address6, &gateway6})
+    f->AppendTo(out);
   return out;
 }
 
-std::optional<std::string> CurrentAdapterMetrics() {
+std::optional<size_t> CurrentAdapterMetrics(const PieceWriter& write) {
   const auto adapters = dev::net::CurrentAdapters(true);
   if (!adapters) return std::nullopt;
-  return AdapterMetrics(*adapters);
+  write(AdapterMetrics(*adapters));
+  return adapters->size();
 }
 
 }  // namespace startup

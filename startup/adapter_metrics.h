@@ -1,7 +1,8 @@
 // --metrics: the adapters' records in the Prometheus text exposition
 // format (0.0.4), as node_exporter's textfile collector reads them: what
-// each adapter is, whether DHCP manages it, its lease's server and times,
-// its IPv4 addresses and its default gateways.
+// each adapter is (its kind, state and MTU), whether DHCP manages it, its
+// lease's server and times, its addresses and default gateways of both
+// families.
 #pragma once
 
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "device/net/adapter.h"
+#include "startup/start_up.h"
 
 namespace startup {
 
@@ -22,8 +24,7 @@ namespace startup {
 // two names never share a label value.
 std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters);
 
-// The adapters of the moment as metrics; nothing when the kernel's tables
-// cannot be read.
-std::optional<std::string> CurrentAdapterMetrics();
+// Writes the adapters of the moment as metrics (RecordsText).
+std::optional<size_t> CurrentAdapterMetrics(const PieceWriter& write);
 
 }  // namespace startup

@@ -10,10 +10,14 @@
 //                      for --metrics, adapter_fields what both write alike
 //   help_folders       where the help viewer looks for the help file
 // Start reading RunOnTerminal() in start_up.cpp.
+#include "device/net/current_adapters.h"
+#include "device/net/net_state.h"
 #include "startup/adapter_json.h"
 #include "startup/adapter_metrics.h"
 #include "startup/start_up.h"
 
 int main(int argc, char** argv) {
-  return startup::RunOnTerminal(argc, argv, {startup::CurrentAdaptersJson, startup::CurrentAdapterMetrics});
+  return startup::RunOnTerminal(argc, argv,
+                                {startup::CurrentAdaptersJson, startup::CurrentAdapterMetrics, dev::net::LookOnce,
+                                 dev::net::FollowWithoutIpv6, dev::net::AnswerRecordsFor});
 }

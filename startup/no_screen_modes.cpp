@@ -60,28 +60,51 @@ void Complain(const std::string& line) {
   std::fprintf(stderr, "pelmora: %s\n", line.c_str());
 }
 
-int WriteOutput(const std::string& text) {
-  bool written;
-  int error;
+int WriteOutputInPieces(const std::function<void(const PieceWriter& write)>& produce) {
+  // Pieces gather into writes of this size rather than of a page.
+  constexpr size_t kWriteBytes = 64 * 1024;
+  bool written = true;
+  int error = 0;
   {
     const PipeSignalHeld held;
-    written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    written = std::fflush(stdout) == 0 && written;
-    error = errno;
+    std::setvbuf(stdout, nullptr, _IOFBF, kWriteBytes);
+    produce([&](std::string_view piece) {
+      if (written && std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) {
+        written = false;
+        error = errno;
+      }
+      return written;
+    });
+    if (written && std::fflush(stdout) != 0) {
+      written = false;
+      error = errno;
+    }
   }
   if (written) return 0;
   Complain(std::string("cannot write the output: ") + std::strerror(error));
   return 1;
 }
 
-int PrintAdapterPanels(HINSTANCE program, const std::string& adapter) {
-  const std::vector<AdapterPanel> panels = ReadAdapterPanels(program, adapter);
+int WriteOutput(const std::string& text) {
+  return WriteOutputInPieces([&](const PieceWriter& write) { write(text); });
+}
+
+int PrintAdapterPanels(HINSTANCE program, const std::string& adapter, AnswerFor answerFor) {
+  std::string text;
+  size_t panels = 0;
+  ReadAdapterPanels(
+      program, adapter,
+      [&](const AdapterPanel& p) {
+        AppendPanelText(text, p);
+        ++panels;
+      },
+      answerFor);
   if (ToldFailures()) return 1;
-  if (panels.empty() && !adapter.empty()) {
+  if (panels == 0 && !adapter.empty()) {
     Complain("no adapter named " + dev::core::Quoted(adapter));
     return 1;
   }
-  return WriteOutput(PanelsText(panels));
+  return WriteOutput(text);
 }
 
 int PrintStatisticsReport(HINSTANCE program) {

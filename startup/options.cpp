@@ -69,7 +69,7 @@ std::string HelpText() {
          "  --print [IFACE]  write every adapter's fields as the panel shows them, or\n"
          "                   those of the adapter IFACE (--print=IFACE also works)\n"
          "  --report         write the statistics report\n"
-         "  --json           write the adapters' records as JSON\n"
+         "  --json           write the adapters' records as JSON (both IP families)\n"
          "  --metrics        write the adapters' records as Prometheus metrics\n"
          "  -h, --help       show this help and exit\n"
          "  --version        show the version and exit\n"
@@ -78,9 +78,10 @@ std::string HelpText() {
          "terminal and leave a running Pelmora alone.\n"
          "\n"
          "Exit status: 0 on success (also when a running Pelmora was brought forward),\n"
-         "1 when the adapters or the report cannot be read, IFACE names no adapter or\n"
-         "the output cannot be written, 2 for a wrong option, an unusable terminal or\n"
-         "no safe folder in which to tell whether Pelmora runs already.\n";
+         "1 when the adapters or the report cannot be read, --print or --json finds no\n"
+         "adapter (--json still writes its empty list), IFACE names no adapter or the\n"
+         "output cannot be written, 2 for a wrong option, an unusable terminal or no\n"
+         "safe folder in which to tell whether Pelmora runs already.\n";
 }
 
 std::string VersionText() {

@@ -66,30 +66,45 @@ void Choose(HWND panel, int index, const std::vector<FieldItem>& fields) {
               reinterpret_cast<LPARAM>(list));
 }
 
-AdapterPanel Read(HWND panel, int index, const std::vector<FieldItem>& fields) {
-  AdapterPanel a{AdapterNameAt(index), ListEntry(panel, index), {}};
-  for (const FieldItem& f : fields) a.fields.push_back({f.label, WindowText(GetDlgItem(panel, f.id))});
-  return a;
+// Into the one panel read before: its labels stay, and its texts keep
+// their room, so that thousands of adapters take no more than one.
+void Read(HWND panel, int index, const std::vector<FieldItem>& fields, AdapterPanel& a) {
+  a.name = AdapterNameAt(index);
+  a.entry = ListEntry(panel, index);
+  a.fields.resize(fields.size());
+  for (size_t f = 0; f < fields.size(); ++f) {
+    a.fields[f].label = fields[f].label;
+    ReadWindowText(GetDlgItem(panel, fields[f].id), a.fields[f].text);
+  }
 }
 
 }  // namespace
 
-std::vector<AdapterPanel> ReadAdapterPanels(HINSTANCE program, std::string_view only) {
+void ReadAdapterPanels(HINSTANCE program, std::string_view only, const std::function<void(const AdapterPanel&)>& each,
+                       AnswerFor answerFor) {
   g_hInstance = program;
   const std::vector<FieldItem> fields = FieldItems(*LoadDialogTemplate(MAKEINTRESOURCE(IDD_PANEL)));
   CreateAdapterPanel(nullptr);
   HWND panel = g_hwndPanel;
-  std::vector<AdapterPanel> panels;
   if (panel) {
+    AdapterPanel read;
     for (int i = 0, n = ListCount(panel); i < n && AdapterNameAt(i); ++i) {
       if (!only.empty() && only != AdapterNameAt(i)) continue;
+      if (answerFor) answerFor(AdapterNameAt(i));
       Choose(panel, i, fields);
-      panels.push_back(Read(panel, i, fields));
+      Read(panel, i, fields, read);
+      each(read);
     }
+    if (answerFor) answerFor({});
     DestroyWindow(panel);
   }
   g_hwndPanel = nullptr;
   ReleaseAdapterNames();
+}
+
+std::vector<AdapterPanel> ReadAdapterPanels(HINSTANCE program, std::string_view only) {
+  std::vector<AdapterPanel> panels;
+  ReadAdapterPanels(program, only, [&](const AdapterPanel& p) { panels.push_back(p); });
   return panels;
 }
 

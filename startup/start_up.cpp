@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include "startup/help_folders.h"
@@ -35,6 +36,11 @@ void TellOfTheRunningOne() {
 }
 
 int RunOnScreen() {
+  // Only the character set is the user's, and only the terminal needs it:
+  // Pelmora's texts, numbers and times are formatted by the device itself,
+  // and a readout writes UTF-8 whatever the locale, so the other
+  // categories, and a readout's, would only cost their files at a start.
+  std::setlocale(LC_CTYPE, "");
   std::string why;
   auto session = dev::term::TerminalSession::Prepare(why);
   if (!session) {
@@ -53,29 +59,66 @@ int RunOnScreen() {
   return result;
 }
 
-int WriteRecords(startup::RecordsText records) {
-  const std::optional<std::string> text = records ? records() : std::nullopt;
-  if (!text) {
+// No adapter at all ends --json as it ends --print (status 1), its empty
+// list written all the same; --metrics' empty exposition is what a
+// textfile collector reads as no series.
+enum class NoAdapter { kFails, kIsSuccess };
+
+int WriteRecords(startup::RecordsText records, NoAdapter noAdapter) {
+  std::optional<size_t> adapters;
+  const int written = startup::WriteOutputInPieces(
+      [&](const startup::PieceWriter& write) { adapters = records ? records(write) : std::nullopt; });
+  if (!adapters) {
     startup::Complain("the adapters' records cannot be read");
     return 1;
   }
-  return startup::WriteOutput(*text);
+  if (written != 0 || *adapters > 0 || noAdapter == NoAdapter::kIsSuccess) return written;
+  startup::Complain("no network adapter to list");
+  return 1;
+}
+
+int RunReadout(const startup::Options& options, const startup::NetworkReadouts& network) {
+  using startup::Mode;
+  switch (options.mode) {
+    case Mode::kHelp: return startup::WriteOutput(startup::HelpText());
+    case Mode::kVersion: return startup::WriteOutput(startup::VersionText());
+    case Mode::kPrint: return startup::PrintAdapterPanels(Program(), options.adapter, network.answerFor);
+    case Mode::kReport: return startup::PrintStatisticsReport(Program());
+    case Mode::kJson: return WriteRecords(network.json, NoAdapter::kFails);
+    case Mode::kMetrics: return WriteRecords(network.metrics, NoAdapter::kIsSuccess);
+    case Mode::kScreen: break;
+  }
+  return 2;
+}
+
+}  // namespace
+
+// Where a leak checker is linked (the sanitizer builds), it looks before a
+// readout ends.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
+namespace {
+
+[[noreturn]] void EndReadout(int status) {
+  // What the readout built is the process's to drop at once: taken apart
+  // piece by piece, thousands of adapters would hold its end up for
+  // milliseconds after the last write.
+  if (__lsan_do_leak_check) __lsan_do_leak_check();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace
 
 namespace startup {
 
-int RunOnTerminal(int argc, char** argv, RecordWriters records) {
+int RunOnTerminal(int argc, char** argv, NetworkReadouts network) {
   const StandardStreams streams = OpenStandardStreams();
-  // Only the character set is the user's: Pelmora's texts, numbers and
-  // times are formatted by the device itself, so the other categories
-  // would only cost their files at every start.
-  std::setlocale(LC_CTYPE, "");
   const auto parsed = ParseOptions(std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
   if (const auto* error = std::get_if<UsageError>(&parsed)) {
-    Complain(error->message);
-    std::fputs("Try 'pelmora --help' for more information.\n", stderr);
+    // Both lines in one complaint, which a reader gone from standard
+    // error does not end by SIGPIPE.
+    Complain(error->message + "\nTry 'pelmora --help' for more information.");
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
@@ -83,16 +126,18 @@ int RunOnTerminal(int argc, char** argv, RecordWriters records) {
     Complain("cannot write the output: standard output is closed");
     return 1;
   }
-  switch (options.mode) {
-    case Mode::kScreen: return RunOnScreen();
-    case Mode::kHelp: return WriteOutput(HelpText());
-    case Mode::kVersion: return WriteOutput(VersionText());
-    case Mode::kPrint: return PrintAdapterPanels(Program(), options.adapter);
-    case Mode::kReport: return PrintStatisticsReport(Program());
-    case Mode::kJson: return WriteRecords(records.json);
-    case Mode::kMetrics: return WriteRecords(records.metrics);
+  if (options.mode == Mode::kScreen) {
+    if (network.followWithoutIpv6) network.followWithoutIpv6();
+    return RunOnScreen();
   }
-  return 2;
+  // A readout looks at the system once and ends: nothing it sets up (a
+  // watch, a notification socket) would be of use, and each would cost
+  // its teardown at the end. --print IFACE looks at that adapter alone;
+  // only --json and --metrics show IPv6.
+  if (network.lookOnce)
+    network.lookOnce(options.mode == Mode::kPrint ? options.adapter : std::string_view(),
+                     options.mode == Mode::kJson || options.mode == Mode::kMetrics);
+  EndReadout(RunReadout(options, network));
 }
 
 }  // namespace startup

@@ -20,7 +20,8 @@ using bench_net::RawDump;
 void RawDumps(benchmark::State& state) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    if (!RawDump(dev::net::LinkDumpRequest) || !RawDump(dev::net::AddressDumpRequest) || !RawDump(dev::net::RouteDumpRequest))
+    if (!RawDump(dev::net::LinkDumpRequest) || !RawDump(dev::net::AddressDumpRequest) ||
+        !RawDump(dev::net::RouteDumpRequest) || !RawDump(dev::net::Route6DumpRequest))
       state.SkipWithError("dump failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -1,5 +1,6 @@
 #include "pelmora_on_pty.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -105,6 +106,46 @@ long PelmoraOnPty::PeakResidentKib() const {
     if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
   std::fclose(status);
   return kib;
+}
+
+std::optional<std::chrono::nanoseconds> PelmoraOnPty::ProcessorTime() const {
+  const std::string tasks = "/proc/" + std::to_string(child_) + "/task";
+  DIR* folder = opendir(tasks.c_str());
+  if (folder == nullptr) return std::nullopt;
+  long long total = 0;
+  while (const dirent* e = readdir(folder)) {
+    if (e->d_name[0] == '.') continue;
+    // On the processor, waiting for it, time slices: the first is the time.
+    std::FILE* f = std::fopen((tasks + "/" + e->d_name + "/schedstat").c_str(), "r");
+    long long ran = 0;
+    if (f && std::fscanf(f, "%lld", &ran) == 1) total += ran;
+    if (f) std::fclose(f);
+  }
+  closedir(folder);
+  return std::chrono::nanoseconds(total);
+}
+
+std::optional<std::chrono::nanoseconds> PelmoraOnPty::WaitUntilIdle(std::chrono::milliseconds quiet) {
+  const auto give = Clock::now() + std::chrono::seconds(10);
+  auto last = ProcessorTime();
+  while (last && Clock::now() < give) {
+    // What it writes meanwhile is read, so that a full terminal never
+    // holds it up.
+    for (const auto until = Clock::now() + quiet; Clock::now() < until;) {
+      pollfd p{master_, POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      if (::poll(&p, 1, static_cast<int>(left) + 1) != 1) continue;
+      char buffer[16384];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return std::nullopt;
+      vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+      rows_.fill(std::nullopt);
+    }
+    const auto now = ProcessorTime();
+    if (now == last) return now;
+    last = now;
+  }
+  return std::nullopt;
 }
 
 PelmoraOnPty::Clock::time_point PelmoraOnPty::End() {

@@ -45,6 +45,14 @@ class PelmoraOnPty {
   // Its peak resident size so far in KiB (VmHWM), or -1.
   long PeakResidentKib() const;
 
+  // The processor time its threads have used so far (the scheduler's
+  // count, to the nanosecond), or nothing.
+  std::optional<std::chrono::nanoseconds> ProcessorTime() const;
+
+  // Waits until it has used no processor time for the quiet span, at most
+  // 10 s; its processor time then.
+  std::optional<std::chrono::nanoseconds> WaitUntilIdle(std::chrono::milliseconds quiet);
+
   // Ends it with SIGTERM, reading its terminal meanwhile so that a full
   // terminal never holds up its end; when it had gone.
   Clock::time_point End();

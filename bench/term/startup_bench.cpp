@@ -8,6 +8,9 @@
 //   (bare_frame.cpp), the floor any full-screen curses program pays;
 // - Down: from Down (or Up) in the adapter list to the next adapter's
 //   fields on the screen, beside `ip -4 -o addr show dev X`;
+// - Down CPU and R CPU: the processor time Pelmora spends on Down (or Up)
+//   and on pressing R (the panel's refresh) while nothing changes, from
+//   idle to idle again;
 // - Stats: from pressing "Stats..." to the report on the screen, beside
 //   `netstat -s`, `nstat -az` and `netstat -s` with resolv.conf read;
 // - Pelmora's peak resident size (VmHWM) as peak_rss_kib;
@@ -163,6 +166,30 @@ void Down(benchmark::State& state, const Subject& subject) {
   NotePeak(state, subject, pelmora);
 }
 
+// The processor time of a key, from idle to idle again, for a key whose
+// effect is on the screen by then.
+void ProcessorTimeOfKeys(benchmark::State& state, const Subject& subject, const std::string& name, bool down) {
+  using std::chrono::milliseconds;
+  bench_lab::EnterLab(static_cast<int>(state.range(0)));
+  PelmoraOnPty pelmora(subject.binary);
+  if (!pelmora.Start() || !pelmora.WaitFor(ShowsPanel)) return Failed(state, pelmora, "no panel");
+  if (!down) pelmora.Type("\t");  // to R
+  int at = 0;
+  for (auto _ : state) {
+    const auto before = pelmora.WaitUntilIdle(milliseconds(20));
+    const int next = down ? (at == 0 ? 1 : 0) : at;
+    pelmora.Type(down ? (next > at ? "\033[B" : "\033[A") : "\r");
+    const bool shown = pelmora.WaitFor([next](const PelmoraOnPty& p) { return ShowsAdapter(p, next); });
+    const auto after = pelmora.WaitUntilIdle(milliseconds(20));
+    if (!shown || !before || !after) return Failed(state, pelmora, "the adapter was not shown");
+    Record(state, name + subject.suffix, Seconds(*after - *before));
+    at = next;
+  }
+}
+
+void DownCpu(benchmark::State& state, const Subject& subject) { ProcessorTimeOfKeys(state, subject, "Down CPU", true); }
+void RefreshCpu(benchmark::State& state, const Subject& subject) { ProcessorTimeOfKeys(state, subject, "R CPU", false); }
+
 void Stats(benchmark::State& state, const Subject& subject) {
   bench_lab::EnterLab(static_cast<int>(state.range(0)));
   PelmoraOnPty pelmora(subject.binary);
@@ -249,7 +276,8 @@ void PrintRatios() {
   };
   std::vector<Row> rows;
   for (int n : kLinkCounts) {
-    rows.push_back({"first frame", "ip -br addr", n, n == 4 ? "<= 1x" : n >= 1024 ? "<= 0.5x" : ""});
+    if (n == 4) rows.push_back({"first frame", "bare curses frame", n, "<= 1.25x"});
+    rows.push_back({"first frame", "ip -br addr", n, n >= 1024 ? "<= 0.5x" : ""});
     rows.push_back({"first frame", "ip -4 -o addr", n, ""});
   }
   rows.push_back({"bare curses frame", "ip -br addr", 4, "the floor under the first frame"});
@@ -270,6 +298,11 @@ void PrintRatios() {
   for (const auto& [links, kib] : PeakKib()["Pelmora"])
     std::printf("peak resident size at %d links: %.1f MiB%s\n", links, kib / 1024.0,
                 links == 4096 ? " (goal: <= 16 MiB)" : "");
+  for (const char* c : {"Down CPU", "R CPU"})
+    for (int n : kLinkCounts)
+      if (const double ms = MedianMs(c, n); ms > 0)
+        std::printf("%-17s %6d %12.3f  (processor time, nothing changed)%s\n", c, n, ms,
+                    n == 4096 ? "  goal: <= 1 ms" : "");
 }
 
 // Each case of the binary under test beside the baseline's: the medians,
@@ -278,7 +311,7 @@ void PrintBaseline() {
   if (Subjects().size() < 2) return;
   std::printf("\n%-12s %6s %12s %12s %8s %12s %12s %8s\n", "case", "links", "baseline ms", "Pelmora ms", "ratio",
               "baseline p10", "Pelmora p10", "ratio");
-  for (const char* c : {"first frame", "Down", "Stats"})
+  for (const char* c : {"first frame", "Down", "Down CPU", "R CPU", "Stats"})
     for (int n : kLinkCounts) {
       const std::string baseline = std::string(c) + Subjects()[1].suffix;
       const double before = MedianMs(baseline, n), after = MedianMs(c, n);
@@ -306,6 +339,8 @@ int main(int argc, char** argv) {
   RegisterAtEveryCount("IpOneLineAddresses", IpOneLineAddresses, 15);
   RegisterPelmora("Down", Down, 40);
   RegisterAtEveryCount("IpAddressesOfOne", IpAddressesOfOne, 40);
+  RegisterPelmora("DownCpu", DownCpu, 20);
+  RegisterPelmora("RefreshCpu", RefreshCpu, 20);
   RegisterPelmora("Stats", Stats, 20);
   RegisterAtEveryCount("NetstatStatistics", NetstatStatistics, 20);
   RegisterAtEveryCount("NetstatAndResolver", NetstatAndResolver, 20);

@@ -73,7 +73,9 @@ enum class Grouping { kGroupOfItsOwn, kOursAsItIs };
 // What every start shares, made before the start: streams, signals, group.
 class SpawnSettings {
  public:
-  SpawnSettings(int outputFd, Grouping grouping) {
+  // Standard output (and, with errorsFd, standard error) to the
+  // descriptor, or to /dev/null where it is negative.
+  SpawnSettings(int outputFd, int errorsFd, Grouping grouping) {
     posix_spawnattr_init(&attributes_);
     short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     if (grouping == Grouping::kGroupOfItsOwn) {
@@ -95,7 +97,10 @@ class SpawnSettings {
       posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO);
     else
       posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (errorsFd >= 0)
+      posix_spawn_file_actions_adddup2(&actions_, errorsFd, STDERR_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
   }
   ~SpawnSettings() {
@@ -227,7 +232,7 @@ ChildOutcome RunChild(const ChildPlan& plan, std::chrono::milliseconds limit) {
     writeEnd.Reset(ends[1]);
     ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
   }
-  const SpawnSettings settings(writeEnd.get(), Grouping::kGroupOfItsOwn);
+  const SpawnSettings settings(writeEnd.get(), plan.errorsWithOutput ? writeEnd.get() : -1, Grouping::kGroupOfItsOwn);
   Child child = StartHeld([&] { return settings.Spawn(*exec); });
   writeEnd.Reset();
   if (!child.running()) return outcome;
@@ -256,7 +261,7 @@ ChildOutcome RunChild(const ChildPlan& plan, std::chrono::milliseconds limit) {
 bool StartDetached(const ChildPlan& plan) {
   const std::optional<Exec> exec = Prepare(plan);
   if (!exec) return false;
-  const SpawnSettings settings(-1, Grouping::kOursAsItIs);
+  const SpawnSettings settings(-1, -1, Grouping::kOursAsItIs);
   // The middle child leads a new session, starts the program in it and
   // ends, so the program is adopted by init; its exit status says whether
   // the program could be started.

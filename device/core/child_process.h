@@ -1,10 +1,10 @@
 // Starting programs: the one way the device starts a process. Always an
-// argument vector, never a shell; standard input and error on /dev/null;
-// no descriptor of ours beyond those; the ending signals and SIGPIPE at
-// their defaults. A child that is waited for leads a process group of its
-// own, is waited for by its pidfd for a bounded time, is always reaped, and
-// on time-out (or an ending signal of this process) its whole group is
-// ended: SIGTERM, then SIGKILL.
+// argument vector, never a shell; standard input on /dev/null, and so is
+// standard error unless it is kept; no descriptor of ours beyond those; the
+// ending signals and SIGPIPE at their defaults. A child that is waited for
+// leads a process group of its own, is waited for by its pidfd for a
+// bounded time, is always reaped, and on time-out (or an ending signal of
+// this process) its whole group is ended: SIGTERM, then SIGKILL.
 #pragma once
 
 #include <chrono>
@@ -23,6 +23,9 @@ struct ChildPlan {
   // At most this many bytes of its standard output are kept; with 0 it
   // goes to /dev/null.
   size_t outputLimit = 0;
+  // Its standard error joins the output kept (within the same limit), so
+  // that what it said about a failure is kept where it said it.
+  bool errorsWithOutput = false;
 };
 
 struct ChildOutcome {

@@ -18,14 +18,20 @@ struct Folder {
   std::vector<std::string> notices;
 };
 
+// Whether a folder is made where it is missing and made private, or only
+// looked for (by one who reads what the folder may hold): then a folder
+// that is missing or open to others is none.
+enum class Making { kMake, kLookOnly };
+
 // $XDG_RUNTIME_DIR/pelmora when XDG_RUNTIME_DIR is an absolute path to a
 // folder of this user; else (unset, or refused) /tmp/pelmora-<uid>. The
 // folder is made where it is missing, and made private (mode 0700); one
 // that another user owns, a link or anything but a folder is refused,
-// since whoever owns it decides what a claim in it means.
-Folder FindUsersFolder();
+// since whoever owns it decides what a claim in it means. Looking only,
+// the folder that would be made, where it is already.
+Folder FindUsersFolder(Making making = Making::kMake);
 
 // The folder at path, made private as above; the reason when it cannot be.
-std::optional<std::string> MakePrivateFolder(const std::string& path);
+std::optional<std::string> MakePrivateFolder(const std::string& path, Making making = Making::kMake);
 
 }  // namespace dev::core::instances

@@ -161,18 +161,11 @@ std::string ClassPart(std::u16string_view className) {
   return out;
 }
 
-// The network namespace this process runs in, by the identity of its
-// namespace file: instances in different namespaces see different
-// adapters, so each namespace has an instance of its own.
-std::string NetworkNamespacePart() {
-  const auto space = OwnNamespace("net");
-  if (!space) return "net";
-  return "net" + std::to_string(space->inode);
-}
-
 // The beginning of every file name of a claim: "<class>.net<namespace>.".
 std::string ClaimPrefix(std::u16string_view className) {
-  return ClassPart(className) + "." + NetworkNamespacePart() + ".";
+  // Instances in different network namespaces see different adapters, so
+  // each namespace has an instance of its own.
+  return ClassPart(className) + "." + NetworkNamespaceTag() + ".";
 }
 
 std::optional<sockaddr_un> Address(const std::string& path) {

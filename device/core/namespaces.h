@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,14 @@ std::optional<NamespaceIdentity> NamespaceAt(const std::string& path);
 // The calling thread's namespace of a kind ("net", "mnt"): a thread may
 // have entered one of its own.
 std::optional<NamespaceIdentity> OwnNamespace(const char* kind);
+
+// The calling thread's network namespace as a part of a file name,
+// "net<inode>" ("net" when it cannot be told): what a user keeps for one
+// namespace is told apart from what the user keeps for another.
+std::string NetworkNamespaceTag();
+
+// The kernel's cookie of the calling thread's network namespace: unlike
+// its inode, never given to another namespace in the same boot.
+std::optional<uint64_t> NetworkNamespaceCookie();
 
 }  // namespace dev::core

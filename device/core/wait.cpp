@@ -19,6 +19,16 @@ int MillisecondsUntil(WaitClock::time_point wake) {
   return milliseconds < INT_MAX ? static_cast<int>(milliseconds) : INT_MAX;
 }
 
+struct StopKeys {
+  int (*descriptor)() = nullptr;
+  bool (*take)() = nullptr;
+};
+
+StopKeys& TheStopKeys() {
+  static StopKeys keys;
+  return keys;
+}
+
 }  // namespace
 
 bool WaitReady(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
@@ -34,5 +44,19 @@ bool WaitReady(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
 }
 
 void PauseUntil(WaitClock::time_point deadline) { WaitReady({}, deadline); }
+
+void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)()) { TheStopKeys() = {descriptor, takeStopKey}; }
+
+bool PauseUnlessStopped(WaitClock::time_point deadline) {
+  const StopKeys& keys = TheStopKeys();
+  pollfd input{keys.descriptor ? keys.descriptor() : -1, POLLIN, 0};
+  while (WaitReady({&input, 1}, deadline)) {
+    // A descriptor that has hung up stays ready with nothing to take: it
+    // is left out for the rest of the pause rather than polled in a spin.
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) input.fd = -1;
+    if ((input.revents & POLLIN) && keys.take()) return true;
+  }
+  return false;
+}
 
 }  // namespace dev::core

@@ -21,4 +21,15 @@ bool WaitReady(std::span<pollfd> descriptors, WaitClock::time_point deadline);
 
 void PauseUntil(WaitClock::time_point deadline);
 
+// The keys that end a wait the user may end early (Esc on the terminal, as
+// a handheld's cancel key ends its wait): the descriptor they arrive on
+// (negative: none now), and what takes every key waiting there, true when
+// one of them asks to stop. The screen backend that reads the keys sets
+// them; keys taken during such a wait reach nothing else.
+void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)());
+
+// Pauses as PauseUntil does, and ends early at the stop key; whether it
+// came.
+bool PauseUnlessStopped(WaitClock::time_point deadline);
+
 }  // namespace dev::core

@@ -15,10 +15,9 @@ std::optional<std::string> SystemProgram(const SystemRoots& roots, const char* n
   return std::nullopt;
 }
 
-bool IsPlainArgument(const std::string& name) { return !name.empty() && name[0] != '-'; }
-
 core::ChildOutcome RunCommand(const Command& command, std::chrono::milliseconds limit, size_t outputLimit) {
-  return core::RunChild({command, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, outputLimit}, limit);
+  return core::RunChild({command, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, outputLimit, true},
+                        limit);
 }
 
 }  // namespace dev::net

@@ -18,10 +18,16 @@ namespace dev::net {
 
 using Command = std::vector<std::string>;  // argv; [0] is an absolute path
 
+// What a client's program says as it ends (its output and errors) is kept
+// up to this: enough for its few lines, for the trace and to tell a refusal.
+inline constexpr size_t kClientWords = 1024;
+
 // Runs the command with a clean environment and no terminal, in a process
 // group of its own, and waits at most the limit; then the whole group is
-// ended. With an output limit, that much of its standard output is kept.
-core::ChildOutcome RunCommand(const Command& command, std::chrono::milliseconds limit, size_t outputLimit = 0);
+// ended. What it writes, its standard output and error together, is kept
+// up to the output limit.
+core::ChildOutcome RunCommand(const Command& command, std::chrono::milliseconds limit,
+                              size_t outputLimit = kClientWords);
 
 // What runs the clients' commands: RunCommand, or a test's stand-in.
 using CommandRunner = std::function<core::ChildOutcome(const Command&, std::chrono::milliseconds)>;
@@ -32,6 +38,6 @@ std::optional<std::string> SystemProgram(const SystemRoots& roots, const char* n
 
 // Whether an interface name may be handed to a client's program: one that
 // reads as an option never is.
-bool IsPlainArgument(const std::string& name);
+inline bool IsPlainArgument(const std::string& name) { return !name.empty() && name[0] != '-'; }
 
 }  // namespace dev::net

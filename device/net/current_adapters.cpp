@@ -11,6 +11,7 @@
 #include "device/net/kernel_mirror.h"
 #include "device/net/lease_search.h"
 #include "device/net/net_state.h"
+#include "device/net/platform_records.h"
 #include "platform/iphelper.h"
 
 namespace dev::net {
@@ -62,22 +63,34 @@ std::vector<Adapter> AssembleAdapters(const KernelTables& tables, const SystemRo
     a.description = Describe(link, ReadDeviceFacts(roots, link));
     if (const auto addresses = tables.addresses.find(index); addresses != tables.addresses.end())
       a.addresses = addresses->second;
+    if (const auto addresses = tables.addresses6.find(index); addresses != tables.addresses6.end())
+      a.ipv6Addresses = addresses->second;
     adapters.push_back(std::move(a));
   }
+  for (const DefaultRoute6& r : tables.defaultRoutes6)
+    for (const NextHop6& hop : r.hops)
+      if (const auto p = position.find(hop.index); p != position.end() && hop.gateway != Ipv6Bytes{})
+        adapters[p->second].ipv6Gateways.push_back({hop.gateway, r.priority});
+  // Every next hop of a default route, and of them the one the kernel
+  // takes: its adapter comes first, then the others.
+  std::vector<Gateway> every;
+  std::vector<size_t> through;
   for (const Route& r : tables.routes) {
     if (r.destinationLength != 0 || r.type != RTN_UNICAST) continue;
-    for (const NextHop& hop : r.hops)
-      if (const auto p = position.find(hop.index); p != position.end() && hop.gateway != 0)
-        adapters[p->second].gateways.push_back(hop.gateway);
+    for (const NextHop& hop : r.hops) {
+      const auto p = position.find(hop.index);
+      if (p == position.end()) continue;
+      const Gateway g{hop.gateway, r.priority, r.tos};
+      if (hop.gateway != 0) adapters[p->second].gateways.push_back(g);
+      every.push_back(g);
+      through.push_back(p->second);
+    }
   }
-  // The adapter of the default route the kernel uses first, then the others.
-  const auto main = std::find_if(tables.routes.begin(), tables.routes.end(), [](const Route& r) {
-    return r.destinationLength == 0 && r.type == RTN_UNICAST && !r.hops.empty();
-  });
-  if (main != tables.routes.end())
-    if (const auto p = position.find(main->hops[0].index); p != position.end())
-      std::rotate(adapters.begin(), adapters.begin() + static_cast<ptrdiff_t>(p->second),
-                  adapters.begin() + static_cast<ptrdiff_t>(p->second) + 1);
+  if (const Gateway* main = PreferredGateway(every)) {
+    const size_t first = through[static_cast<size_t>(main - every.data())];
+    std::rotate(adapters.begin(), adapters.begin() + static_cast<ptrdiff_t>(first),
+                adapters.begin() + static_cast<ptrdiff_t>(first) + 1);
+  }
   return adapters;
 }
 
@@ -120,18 +133,75 @@ void TakeLifetimesOfNow(Adapter& a, uint32_t now) {
   }
 }
 
-}  // namespace
-
-std::optional<std::vector<Adapter>> CurrentAdapters(bool withHolds) {
-  const auto* list = CurrentAdapterList();
-  if (list == nullptr) return std::nullopt;
-  std::vector<Adapter> adapters = *list;
+std::vector<Adapter> OfNow(const std::vector<Adapter>& list, bool withHolds) {
+  std::vector<Adapter> adapters = list;
   const uint32_t now = SinceBootCentiseconds();
   for (Adapter& a : adapters) TakeLifetimesOfNow(a, now);
   if (!withHolds) return adapters;
   LeaseSearch search(Current(), Clock::Now());
   for (Adapter& a : adapters) a.dhcp = search.HoldOf(a);
   return adapters;
+}
+
+}  // namespace
+
+std::optional<std::vector<Adapter>> CurrentAdapters(bool withHolds) {
+  const auto* list = CurrentAdapterList();
+  if (list == nullptr) return std::nullopt;
+  return OfNow(*list, withHolds);
+}
+
+namespace {
+
+// The records of the one adapter a state that looks once answers for, laid
+// from its one look; null when it answers for every adapter.
+RecordsImage* AnswerOfOne(State& net) {
+  RecordsCache& kept = net.records;
+  if (net.looks != Looks::kOnce || kept.answersFor.empty() || !kept.image) return nullptr;
+  if (kept.answer) return &*kept.answer;
+  const auto at = kept.laidByName.find(kept.answersFor);
+  return at == kept.laidByName.end() ? nullptr : &kept.answer.emplace(std::vector<Adapter>{kept.laid[at->second]});
+}
+
+}  // namespace
+
+RecordsImage* CurrentRecords() {
+  State& net = Current();
+  RecordsCache& kept = net.records;
+  if (net.looks == Looks::kEveryQuery || !kept.image) {
+    const auto* list = CurrentAdapterList();
+    if (list == nullptr) return nullptr;
+    // Every client is asked, so that each takes in what has changed.
+    const bool holdsChanged = net.looks == Looks::kEveryQuery && HoldsMayHaveChanged(net);
+    if (!kept.image || kept.generation != net.adapters.generation || holdsChanged) {
+      std::vector<Adapter> adapters = OfNow(*list, true);
+      kept.image.emplace(adapters);
+      kept.generation = net.adapters.generation;
+      if (net.looks == Looks::kOnce) {
+        kept.laid = std::move(adapters);
+        for (size_t i = 0; i < kept.laid.size(); ++i) kept.laidByName.emplace(kept.laid[i].link.name, i);
+      }
+    }
+  }
+  if (RecordsImage* one = AnswerOfOne(net)) return one;
+  return &*kept.image;
+}
+
+std::optional<size_t> CurrentRecordsSize() {
+  State& net = Current();
+  const auto* list = CurrentAdapterList();
+  if (list == nullptr) return std::nullopt;
+  const RecordsCache& kept = net.records;
+  if (const RecordsImage* one = AnswerOfOne(net)) return one->Size();
+  if (kept.image && kept.generation == net.adapters.generation) return kept.image->Size();
+  return AdapterRecordsSize(*list);
+}
+
+void AnswerRecordsFor(std::string_view adapter) {
+  RecordsCache& kept = Current().records;
+  if (kept.answersFor == adapter) return;
+  kept.answersFor = adapter;
+  kept.answer.reset();
 }
 
 std::optional<Adapter> CurrentAdapter(uint32_t index) {

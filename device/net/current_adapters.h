@@ -1,21 +1,25 @@
 // The adapters of the moment, assembled from the mirror of the kernel's
-// links, IPv4 addresses and IPv4 routes, with a description and the DHCP
-// hold of each.
+// links, addresses and routes, with a description and the DHCP hold of
+// each.
 //
 // MAP of device/net: the platform's IP Helper and sockets on live Linux.
 // Everything meets at the adapter list of this header.
 //   net_state        all that device/net reads from and remembers, in one
 //                    State a test replaces whole: where the system is
-//                    (system_roots), what runs the clients' commands, the
-//                    clients' one inotify instance, the system bus, the
+//                    (system_roots), what runs the clients' commands and
+//                    takes links up or down (link_switch), the clients'
+//                    one inotify instance, the system bus, the
 //                    kernel mirror, the adapter list, the lease-time memo,
-//                    the releases of the run, and the clients themselves
+//                    the releases remembered, and the clients themselves
 //   live_iphelper_adapters, _leases, _params, _statistics; live_sockets
 //                    the platform's calls (device/sim/net answers the same
 //                    ones in tests), each from a fresh look, laid into the
-//                    caller's buffer by platform_records (adapters) and
-//                    host_params (host parameters)
-//   kernel_mirror    the kernel's links, IPv4 addresses and routes: dumped
+//                    caller's buffer by platform_records (adapters, copied
+//                    from a records_image laid once per change) and
+//                    host_params (host parameters); looks, how often a
+//                    look is fresh
+//   kernel_mirror    the kernel's links, addresses and routes (IPv4, and
+//                    IPv6 addresses and default routes): dumped
 //                    once, kept by notifications (kernel_tables); every dump
 //                    through one strict loop (netlink_dump, netlink_walk),
 //                    every message read by rtnl_messages
@@ -25,7 +29,9 @@
 //                    (their map: clients/client.h), the kernel's lifetimes
 //                    where a client keeps no times (lease_times); lease,
 //                    the lease and the hold's three states
-//   lease_requests   Renew and Release of one adapter, by its client
+//   lease_requests   Renew and Release of one adapter, by its client, for
+//                    every user; lease_notice, what the user is told of
+//                    what did not happen
 //   client_command   a client's own program run, as the state's runner does
 //   files            every outside file, read as a regular file only, never
 //                    blocking, capped; text_tables parses /proc, resolv.conf
@@ -33,17 +39,22 @@
 //   statistics       the counters of /proc/net/snmp by column
 //   host_lookup      the C library's host name and resolver
 // Why a field is empty or a request failed goes to the diagnostic trace
-// (device/core/trace.h). Start reading at CurrentAdapters() in
+// (device/core/trace.h); the screen tells the user in the device's notice
+// (device/core/notice.h). Start reading at CurrentAdapters() in
 // current_adapters.cpp, then kernel_mirror.cpp; for Renew and Release,
 // lease_requests.cpp.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "device/net/adapter.h"
 #include "device/net/kernel_tables.h"
+#include "device/net/records_image.h"
 #include "device/net/system_roots.h"
 
 namespace dev::net {
@@ -51,9 +62,10 @@ namespace dev::net {
 // Whether the IP Helper lists a link: every one but loopback.
 bool IsListed(const Link& link);
 
-// Every link but loopback with its addresses and default gateways, type
-// and description; holds are not looked up. The adapter that carries the
-// default route comes first, the others follow in index order.
+// Every link but loopback with its addresses and default gateways of both
+// families, type and description; holds are not looked up. The adapter of
+// the default route the kernel takes comes first, the others follow in
+// index order.
 std::vector<Adapter> AssembleAdapters(const KernelTables& tables, const SystemRoots& roots);
 
 // The list assembled last, kept until the kernel's tables change.
@@ -70,6 +82,40 @@ const std::vector<Adapter>* CurrentAdapterList();
 // The same, with the address lifetimes of this moment and, when asked for,
 // the holds.
 std::optional<std::vector<Adapter>> CurrentAdapters(bool withHolds = true);
+
+// The records laid last, kept until the kernel's tables or a hold change.
+struct RecordsCache {
+  std::optional<uint64_t> generation;
+  std::optional<RecordsImage> image;
+  // For a state that looks once: the adapters the image was laid from,
+  // and the records of the one adapter they answer for alone, if any.
+  std::vector<Adapter> laid;
+  std::unordered_map<std::string, size_t> laidByName;  // where in laid
+  std::string answersFor;
+  std::optional<RecordsImage> answer;
+  // After a lease request: what the run remembers of a release is no file
+  // that could tell.
+  void Forget() {
+    image.reset();
+    answer.reset();
+  }
+};
+
+// The platform's records of the adapters of the moment, holds included;
+// laid again only when the kernel's tables have changed or a client cannot
+// tell that its holds have not (for a state that looks once: laid once).
+// Null when the kernel cannot be read; valid until the next call.
+RecordsImage* CurrentRecords();
+
+// The bytes those records take: they follow from the kernel's tables
+// alone, so no hold is looked up for them.
+std::optional<size_t> CurrentRecordsSize();
+
+// For a state that looks once, whose reader shows one adapter at a time:
+// from now on the records hold the adapter of that name alone, from the
+// same look, as long as it is one of them (empty: every adapter again).
+// Each query then copies one record, not every adapter's.
+void AnswerRecordsFor(std::string_view adapter);
 
 // One adapter of the moment by its index, with the address lifetimes of
 // this moment and without its hold; nothing when there is none.

@@ -25,7 +25,7 @@ struct DottedQuadText {
 };
 inline DottedQuadText DottedQuad(uint32_t address) {
   const auto* b = reinterpret_cast<const unsigned char*>(&address);
-  DottedQuadText out;
+  DottedQuadText out{};  // the bytes after the text zero too: records copy all sixteen
   char* at = out.text;
   for (int i = 0; i < 4; ++i) {
     if (i > 0) *at++ = '.';

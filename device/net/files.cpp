@@ -78,8 +78,7 @@ core::UniqueFd OpenForReading(const core::UniqueFd& named) {
 }  // namespace
 
 FileStatus StatusOf(const struct stat& st) {
-  return {{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec},
-          st.st_mtim.tv_sec};
+  return {{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec}, st.st_mtim.tv_sec};
 }
 
 std::optional<FileStatus> StatRegularFile(const std::string& path, Links links) {
@@ -104,7 +103,7 @@ std::optional<FileContents> ReadFile(const std::string& path, size_t limit, Link
     return std::nullopt;
   }
   const FileStatus status = StatusOf(st);
-  FileContents out{{}, status.modified, status.identity};
+  FileContents out{{}, status.modified, status.identity, st.st_uid, static_cast<mode_t>(st.st_mode & 07777)};
   // Files under /proc report no size: read until the end in steps. One
   // byte past the cap tells a file that grew beyond it.
   size_t step = st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;

@@ -17,24 +17,30 @@
 
 namespace dev::net {
 
-// What tells one version of a file from another without reading it.
+// What tells one version of a file from another without reading it. The
+// time is kept as stat gives it: a file may bear any time, and no count
+// of nanoseconds holds every one.
 struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
-  int64_t modifiedNanoseconds = 0;
+  int64_t modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;  // past modifiedSeconds
   bool operator==(const FileIdentity&) const = default;
 };
 
 struct FileStatus {
   FileIdentity identity;
   int64_t modified = 0;  // seconds since 1970 GMT
+  bool operator==(const FileStatus&) const = default;
 };
 
 struct FileContents {
   std::string data;
   int64_t modified = 0;  // seconds since 1970 GMT
   FileIdentity identity;
+  uid_t owner = 0;
+  mode_t mode = 0;  // its permission bits
 };
 
 // What stat said of a file.

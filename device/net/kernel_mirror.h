@@ -1,19 +1,29 @@
 // The process's mirror of the kernel's tables (kernel_tables.h): one dump
-// of each at the first question, then the link, IPv4 address and IPv4
-// route notifications. Every answer takes in the notifications already
-// queued first, so it equals a fresh dump at that moment; a lost
-// notification (the kernel's ENOBUFS, a message cut short) means all three
-// tables are dumped again, a stale table means that one is.
+// of each at the first question (IPv4 and IPv6 addresses in one), then the
+// link, address and route notifications of both families. Every answer
+// takes in the notifications already queued first, so it equals a fresh
+// dump at that moment; a lost notification (the kernel's ENOBUFS, a
+// message cut short) means every table is dumped again, a stale table
+// means that one is. A mirror that looks once (looks.h) dumps at its first
+// question only and subscribes to nothing: its answer stays the same for
+// the run. One that looks once holds what its scope says: a link named by
+// the run alone, with its addresses and the routes through it, if the link
+// is there and is an adapter (else every link, as any other). Either kind
+// holds and follows IPv4 alone for a run that shows no IPv6.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "device/net/kernel_tables.h"
+#include "device/net/looks.h"
 #include "device/net/netlink_dump.h"
 
 namespace dev::net {
@@ -24,9 +34,15 @@ struct MirrorView {
   uint64_t generation;
 };
 
+// What of the kernel's tables a mirror holds.
+struct TableScope {
+  std::string onlyLink;  // empty: every link; a mirror that looks once only
+  bool ipv6 = true;
+};
+
 class KernelMirror {
  public:
-  KernelMirror();
+  explicit KernelMirror(Looks looks = Looks::kEveryQuery, TableScope scope = {});
   ~KernelMirror();
   KernelMirror(const KernelMirror&) = delete;
   KernelMirror& operator=(const KernelMirror&) = delete;
@@ -40,10 +56,24 @@ class KernelMirror {
   bool TakeQueued();
   bool DumpAll();
   bool DumpTables();
+  bool DumpOnlyLink();
+  bool DumpAddressesAndRoutes();
+  DumpRequest Asked(DumpRequest every) const;
   bool DumpAddresses();
+  bool DumpAddresses4();
+  bool DumpAddresses6();
   bool DumpRoutes();
+  bool DumpRoutes6();
+  bool DumpOn(const DumpRequest& request, const ChunkHandler& onChunk, const std::function<void()>& onRestart);
+  template <typename T>
+  std::optional<std::vector<T>> Records(const DumpRequest& request,
+                                        std::vector<T> (*parse)(std::span<const unsigned char>));
 
+  const Looks looks_;
+  const TableScope scope_;
+  uint32_t onlyIndex_ = 0;  // of the link held alone; 0: every link
   MnlSocket socket_;
+  std::unique_ptr<DumpChannel> dumps_;  // of this namespace: one for every dump
   ino_t space_ = 0;
   uint64_t starts_ = 0;
   TableMirror mirror_;

@@ -5,6 +5,9 @@
 #include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 
+#include <libmnl/libmnl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <tuple>
 
@@ -19,6 +22,13 @@ bool SameAddress(const Address& a, const Address& b) {
 
 bool Secondary(const Address& a) { return a.flags & IFA_F_SECONDARY; }
 
+// An IPv6 route a router advertisement made.
+bool FromRouterAdvertisement(const nlmsghdr* nlh) {
+  if (mnl_nlmsg_get_payload_len(nlh) < sizeof(rtmsg)) return false;
+  const auto* rtm = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(nlh));
+  return rtm->rtm_family == AF_INET6 && rtm->rtm_protocol == RTPROT_RA;
+}
+
 // What the kernel's routing table tells routes apart by.
 auto RouteKey(const Route& r) {
   return std::make_tuple(ntohl(r.destination), -int{r.destinationLength}, -int{r.tos}, r.priority);
@@ -30,6 +40,11 @@ size_t KernelTables::AddressCount() const {
   size_t n = 0;
   for (const auto& [index, list] : addresses) n += list.size();
   return n;
+}
+
+template <typename Hops>
+bool Through(const Hops& hops, uint32_t link) {
+  return std::any_of(hops.begin(), hops.end(), [&](const auto& h) { return h.index == link; });
 }
 
 bool RouteOrder(const Route& a, const Route& b) { return RouteKey(a) < RouteKey(b); }
@@ -47,6 +62,19 @@ void TableMirror::SetAddresses(std::vector<Address> addresses, uint32_t nowCenti
     tables_.addresses[a.index].push_back(a);
   }
   addressesStale_ = false;
+  ++generation_;
+}
+
+void TableMirror::SetAddresses6(std::vector<Address6> addresses) {
+  tables_.addresses6.clear();
+  for (Address6& a : addresses) tables_.addresses6[a.index].push_back(a);
+  addresses6Stale_ = false;
+  ++generation_;
+}
+
+void TableMirror::SetDefaultRoutes6(std::vector<DefaultRoute6> routes) {
+  tables_.defaultRoutes6 = std::move(routes);
+  routes6Stale_ = false;
   ++generation_;
 }
 
@@ -71,16 +99,32 @@ bool TableMirror::Apply(std::span<const unsigned char> messages, uint32_t nowCen
         if (auto a = AddressOf(nlh)) {
           a->readCentiseconds = nowCentiseconds;
           NewAddress(*a);
+        } else if (const auto a6 = Address6Of(nlh)) {
+          NewAddress6(*a6);
         }
         break;
       case RTM_DELADDR:
-        if (auto a = AddressOf(nlh)) DeleteAddress(*a);
+        if (auto a = AddressOf(nlh)) {
+          DeleteAddress(*a);
+        } else if (const auto a6 = Address6Of(nlh)) {
+          DeleteAddress6(*a6);
+        }
         break;
       case RTM_NEWROUTE:
-        if (auto r = RouteOf(nlh)) NewRoute(std::move(*r), nlh->nlmsg_flags & NLM_F_REPLACE);
+        if (auto r = RouteOf(nlh)) {
+          NewRoute(std::move(*r), nlh->nlmsg_flags & NLM_F_REPLACE);
+        } else if (DefaultRoute6Of(nlh)) {
+          routes6Stale_ = true;
+        }
+        // A router's prefix brings addresses the kernel announces later.
+        if (FromRouterAdvertisement(nlh)) addresses6Stale_ = true;
         break;
       case RTM_DELROUTE:
-        if (auto r = RouteOf(nlh)) DeleteRoute(*r);
+        if (auto r = RouteOf(nlh)) {
+          DeleteRoute(*r);
+        } else if (DefaultRoute6Of(nlh)) {
+          routes6Stale_ = true;
+        }
         break;
       default:
         break;
@@ -89,21 +133,54 @@ bool TableMirror::Apply(std::span<const unsigned char> messages, uint32_t nowCen
 }
 
 bool TableMirror::RoutesUse(uint32_t link) const {
-  return std::any_of(tables_.routes.begin(), tables_.routes.end(), [&](const Route& r) {
-    return std::any_of(r.hops.begin(), r.hops.end(), [&](const NextHop& h) { return h.index == link; });
-  });
+  return std::any_of(tables_.routes.begin(), tables_.routes.end(), [&](const Route& r) { return Through(r.hops, link); });
+}
+
+bool TableMirror::DefaultRoutes6Use(uint32_t link) const {
+  return std::any_of(tables_.defaultRoutes6.begin(), tables_.defaultRoutes6.end(),
+                     [&](const DefaultRoute6& r) { return Through(r.hops, link); });
 }
 
 void TableMirror::NewLink(Link link) {
+  const auto known = tables_.links.find(link.index);
+  if (known == tables_.links.end() || known->second.flags != link.flags) addresses6Stale_ = true;
   Link& held = tables_.links[link.index];
-  if ((held.flags & IFF_UP) && !(link.flags & IFF_UP) && RoutesUse(link.index)) routesStale_ = true;
+  if ((held.flags & IFF_UP) && !(link.flags & IFF_UP)) {
+    if (RoutesUse(link.index)) routesStale_ = true;
+    if (DefaultRoutes6Use(link.index)) routes6Stale_ = true;
+  }
   held = std::move(link);
 }
 
 void TableMirror::DeleteLink(const Link& link) {
   tables_.links.erase(link.index);
   tables_.addresses.erase(link.index);
+  tables_.addresses6.erase(link.index);
   if (RoutesUse(link.index)) routesStale_ = true;
+  if (DefaultRoutes6Use(link.index)) routes6Stale_ = true;
+}
+
+void TableMirror::NewAddress6(const Address6& address) {
+  // One address once a link, whatever its prefix.
+  std::vector<Address6>& list = tables_.addresses6[address.index];
+  const auto held =
+      std::find_if(list.begin(), list.end(), [&](const Address6& a) { return a.address == address.address; });
+  if (held != list.end()) {
+    *held = address;
+    return;
+  }
+  // As the kernel keeps them: wider scopes first, and a new address before
+  // the others of its scope.
+  const auto at =
+      std::find_if(list.begin(), list.end(), [&](const Address6& a) { return a.scope >= address.scope; });
+  list.insert(at, address);
+}
+
+void TableMirror::DeleteAddress6(const Address6& address) {
+  const auto list = tables_.addresses6.find(address.index);
+  if (list == tables_.addresses6.end()) return;
+  std::erase_if(list->second, [&](const Address6& a) { return a.address == address.address; });
+  if (list->second.empty()) tables_.addresses6.erase(list);
 }
 
 void TableMirror::NewAddress(Address address) {

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace dev::net {
 
 class DhcpClient;
+
+// DHCP's lease time of a lease that never ends (RFC 2131, 3.3).
+inline constexpr int64_t kInfiniteLeaseTime = 0xFFFFFFFF;
 
 // A lease as a client's record holds it. Parsers give one only for a record
 // that names an address.
@@ -17,8 +21,18 @@ struct Lease {
   uint32_t server = 0;         // option 54, network order; 0: not known
   std::vector<uint32_t> wins;  // option 44, network order, in order given
   int64_t obtained = 0;        // seconds since 1970 GMT; 0: not known
-  int64_t expires = 0;
+  int64_t expires = 0;         // 0: not known, or never (infinite)
+  bool infinite = false;       // the record says the lease never ends
 };
+
+// A lease obtained at that moment for that lease time (option 51, in
+// seconds): it expires that much later, or never for the infinite time.
+void SetLeaseTimes(Lease& lease, int64_t obtained, int64_t leaseTime);
+
+// A lease that expires at that moment, obtained its lease time before
+// (when the record tells it); the infinite lease time makes it one that
+// never expires, obtained that long before the moment the record gives.
+void SetLeaseTimesByExpiry(Lease& lease, int64_t expires, std::optional<int64_t> leaseTime);
 
 // Whether a client manages an adapter, and whether it holds a lease there.
 enum class LeaseState {

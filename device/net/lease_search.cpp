@@ -1,7 +1,5 @@
 #include "device/net/lease_search.h"
 
-#include <algorithm>
-
 #include "device/net/net_state.h"
 
 namespace dev::net {
@@ -9,10 +7,13 @@ namespace dev::net {
 LeaseSearch::LeaseSearch(State& net, Clock clock) : net_(net), clock_(clock) {
   for (const auto& client : net.clients) clients_.push_back(client.get());
   lookups_.resize(clients_.size());
+  net.releases.TakeInTheFile();
 }
 
 LeaseSearch::LeaseSearch(State& net, DhcpClient& only, Clock clock)
-    : net_(net), clock_(clock), clients_{&only}, lookups_(1) {}
+    : net_(net), clock_(clock), clients_{&only}, lookups_(1) {
+  net.releases.TakeInTheFile();
+}
 
 LeaseSearch::~LeaseSearch() = default;
 
@@ -28,10 +29,19 @@ DhcpHold LeaseSearch::HoldOf(const Adapter& adapter) {
     if (managed.state == LeaseState::kNotManaged && hold.state != LeaseState::kNotManaged) managed = std::move(hold);
   }
   if (managed.state != LeaseState::kNotManaged) return managed;
-  const RememberedHold* released = net_.releases.Remembered(adapter.link.index, adapter.link.name);
-  if (released && std::find(clients_.begin(), clients_.end(), released->client) != clients_.end())
-    return DhcpHold::WithoutLease(*released->client);
+  const auto released = net_.releases.RememberedAsTakenIn(adapter.link.index, adapter.link.name);
+  if (!released) return managed;
+  for (size_t i = 0; i < clients_.size(); ++i)
+    if (clients_[i]->Name() == released->client && lookups_[i]->TakesBack(adapter, released->again))
+      return DhcpHold::WithoutLease(*clients_[i]);
   return managed;
+}
+
+bool HoldsMayHaveChanged(State& net) {
+  // Another run's release (or renewal) changes the releases file.
+  bool changed = net.releases.TakeInTheFile();
+  for (const auto& client : net.clients) changed = client->MayHaveChanged() || changed;
+  return changed;
 }
 
 }  // namespace dev::net

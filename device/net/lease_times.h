@@ -17,8 +17,13 @@ namespace dev::net {
 // The moment the lease times are reckoned from.
 struct Clock {
   int64_t now = 0;                    // seconds since 1970 GMT
-  int64_t sinceBootCentiseconds = 0;  // the kernel's address time stamps' clock
+  int64_t sinceBootCentiseconds = 0;  // CLOCK_MONOTONIC, which the kernel's address time stamps follow
+                                      // (a fraction of a second behind: clients/networkd/renewals.h)
   int64_t bootTime = 0;               // seconds since 1970 GMT when that clock read 0
+  // Nanoseconds since 1970 GMT when CLOCK_MONOTONIC and CLOCK_BOOTTIME
+  // (which goes on through a suspend) read 0.
+  int64_t monotonicZero = 0;
+  int64_t boottimeZero = 0;
   static Clock Now();
 };
 

@@ -1,11 +1,13 @@
 // The adapter operations of the IP Helper: the adapter records, the
 // interface table and the name-to-index look-up, each answered from a fresh
-// look at the kernel with the platform's size protocol.
+// look at the kernel (as fresh as the state looks: looks.h) with the
+// platform's size protocol.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "device/net/current_adapters.h"
-#include "device/net/platform_records.h"
 #include "platform/iphelper.h"
 
 namespace {
@@ -30,24 +32,22 @@ bool NarrowName(LPCWSTR name, std::string& out) {
 
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen) {
   if (pOutBufLen == nullptr) return ERROR_INVALID_PARAMETER;
-  // The size does not depend on the holds: a size query skips them and
-  // reads the adapter list, which the filling query after it reuses while
-  // the kernel's tables stay as they are.
-  std::optional<std::vector<dev::net::Adapter>> filled;
-  const std::vector<dev::net::Adapter>* adapters = nullptr;
+  // Laid once per change: the filling queries share one image while
+  // nothing changes, and a size query looks at the kernel's tables alone.
+  dev::net::RecordsImage* records = nullptr;
+  std::optional<size_t> needed;
   if (pAdapterInfo == nullptr)
-    adapters = dev::net::CurrentAdapterList();
-  else if ((filled = dev::net::CurrentAdapters()))
-    adapters = &*filled;
-  if (adapters == nullptr) return ERROR_GEN_FAILURE;
-  if (adapters->empty()) return ERROR_NO_DATA;
-  const size_t needed = dev::net::AdapterRecordsSize(*adapters);
-  if (needed > 0xFFFFFFFFu) return ERROR_NOT_ENOUGH_MEMORY;
-  if (pAdapterInfo == nullptr || *pOutBufLen < needed) {
-    *pOutBufLen = static_cast<ULONG>(needed);
+    needed = dev::net::CurrentRecordsSize();
+  else if ((records = dev::net::CurrentRecords()))
+    needed = records->Size();
+  if (!needed) return ERROR_GEN_FAILURE;
+  if (*needed == 0) return ERROR_NO_DATA;
+  if (*needed > 0xFFFFFFFFu) return ERROR_NOT_ENOUGH_MEMORY;
+  if (records == nullptr || *pOutBufLen < *needed) {
+    *pOutBufLen = static_cast<ULONG>(*needed);
     return ERROR_BUFFER_OVERFLOW;
   }
-  dev::net::WriteAdapterRecords(*adapters, pAdapterInfo);
+  records->CopyTo(pAdapterInfo);
   return NO_ERROR;
 }
 

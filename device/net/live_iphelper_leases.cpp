@@ -1,7 +1,5 @@
 // Lease renewal and release, the platform's calls (lease_requests.h does
 // the work): the adapter of the entry's index, as the kernel has it now.
-#include <chrono>
-
 #include "device/core/busy.h"
 #include "device/net/current_adapters.h"
 #include "device/net/lease_requests.h"
@@ -10,18 +8,13 @@
 
 namespace {
 
-// The caller looks at the adapter right after the call, and waits for it
-// meanwhile: everything a request does ends within this.
-constexpr std::chrono::seconds kLimit{10};
-
 DWORD AskClient(PIP_ADAPTER_INDEX_MAP adapterInfo, dev::net::LeaseRequest request) {
   // Requests and the wait for their outcome can take seconds: one busy
   // call, so the screen shows it from the first moment to the last.
   dev::core::busy::Call busy;
   if (adapterInfo == nullptr) return ERROR_INVALID_PARAMETER;
-  if (dev::net::CurrentAdapterList() == nullptr) return ERROR_GEN_FAILURE;
-  return dev::net::RequestLease(dev::net::Current(), adapterInfo->Index, request,
-                                std::chrono::steady_clock::now() + kLimit, dev::net::CurrentAdapter);
+  if (dev::net::CurrentAdapterList() == nullptr) return dev::net::RefuseUnreadable(request);
+  return dev::net::RequestLease(dev::net::Current(), adapterInfo->Index, request, dev::net::CurrentAdapter);
 }
 
 }  // namespace

@@ -17,9 +17,13 @@ using dev::net::SnmpTable;
 std::string Proc(const char* path) { return dev::net::Current().roots.proc + path; }
 
 std::optional<SnmpTable> ReadSnmp() {
+  dev::net::State& net = dev::net::Current();
+  if (net.snmpOnce) return net.snmpOnce;
   const auto f = dev::net::ReadFile(Proc("/net/snmp"));
   if (!f) return std::nullopt;
-  return SnmpTable::Parse(f->data);
+  std::optional<SnmpTable> table = SnmpTable::Parse(f->data);
+  if (net.looks == dev::net::Looks::kOnce) net.snmpOnce = table;
+  return table;
 }
 
 std::optional<uint32_t> CountRows(const char* path) {

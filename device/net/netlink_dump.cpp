@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -84,8 +85,10 @@ void TraceKernelError(const char* dump, const char* said, const KernelError& e) 
 // Checks one read of replies to the request seq. Every message must be a
 // reply to it, whole; ERROR fails the dump, DONE ends it; a message marked
 // interrupted marks the whole dump so.
-Outcome CheckChunk(std::span<const unsigned char> chunk, uint32_t seq, uint32_t port, const char* dump,
+Outcome CheckChunk(std::span<const unsigned char> chunk, const nlmsghdr* asked, uint32_t port, const char* dump,
                    bool& interrupted) {
+  const uint32_t seq = asked->nlmsg_seq;
+  const bool dumped = asked->nlmsg_flags & NLM_F_DUMP;
   int len = static_cast<int>(chunk.size());
   const auto* nlh = reinterpret_cast<const nlmsghdr*>(chunk.data());
   while (WholeMessage(nlh, len)) {
@@ -96,7 +99,11 @@ Outcome CheckChunk(std::span<const unsigned char> chunk, uint32_t seq, uint32_t 
     }
     if (nlh->nlmsg_flags & NLM_F_DUMP_INTR) interrupted = true;
     if (nlh->nlmsg_type == NLMSG_ERROR) {
-      TraceKernelError(dump, "the kernel said", ErrorOf(nlh));
+      const KernelError e = ErrorOf(nlh);
+      // The acknowledgement after a single answer; no such link to a link
+      // asked for by name.
+      if (!dumped && (e.error == 0 || e.error == ENODEV)) return Outcome::kDone;
+      TraceKernelError(dump, "the kernel said", e);
       return Outcome::kFailed;
     }
     if (nlh->nlmsg_type == NLMSG_DONE) {
@@ -134,7 +141,7 @@ bool RunOnce(DumpChannel& channel, const DumpRequest& request, std::span<unsigne
       return false;
     }
     const std::span<const unsigned char> chunk(buffer.data(), static_cast<size_t>(n));
-    const Outcome o = CheckChunk(chunk, seq, port, dump, interrupted);
+    const Outcome o = CheckChunk(chunk, asked, port, dump, interrupted);
     if (o == Outcome::kFailed) return false;
     if (!interrupted) onChunk(chunk);
     if (o == Outcome::kDone) return true;
@@ -179,17 +186,51 @@ nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq) {
   return nlh;
 }
 
-nlmsghdr* AddressDumpRequest(char* buffer, uint32_t seq) {
+namespace {
+
+nlmsghdr* AddressesOf(char* buffer, uint32_t seq, unsigned char family) {
   auto* ifa = PutDumpHeader<ifaddrmsg>(buffer, RTM_GETADDR, seq);
-  ifa->ifa_family = AF_INET;
+  ifa->ifa_family = family;
   return reinterpret_cast<nlmsghdr*>(buffer);
 }
 
-nlmsghdr* RouteDumpRequest(char* buffer, uint32_t seq) {
+nlmsghdr* MainRoutesOf(char* buffer, uint32_t seq, unsigned char family) {
   auto* rtm = PutDumpHeader<rtmsg>(buffer, RTM_GETROUTE, seq);
-  rtm->rtm_family = AF_INET;
+  rtm->rtm_family = family;
   rtm->rtm_table = RT_TABLE_MAIN;
   return reinterpret_cast<nlmsghdr*>(buffer);
+}
+
+}  // namespace
+
+nlmsghdr* AddressDumpRequest(char* buffer, uint32_t seq) { return AddressesOf(buffer, seq, AF_UNSPEC); }
+
+nlmsghdr* Address4DumpRequest(char* buffer, uint32_t seq) { return AddressesOf(buffer, seq, AF_INET); }
+
+nlmsghdr* Address6DumpRequest(char* buffer, uint32_t seq) { return AddressesOf(buffer, seq, AF_INET6); }
+
+nlmsghdr* RouteDumpRequest(char* buffer, uint32_t seq) { return MainRoutesOf(buffer, seq, AF_INET); }
+
+nlmsghdr* Route6DumpRequest(char* buffer, uint32_t seq) { return MainRoutesOf(buffer, seq, AF_INET6); }
+
+DumpRequest NamedLinkRequest(std::string name) {
+  return [name = std::move(name)](char* buffer, uint32_t seq) {
+    nlmsghdr* nlh = LinkDumpRequest(buffer, seq);
+    nlh->nlmsg_flags = NLM_F_REQUEST | NLM_F_ACK;
+    mnl_attr_put_strz(nlh, IFLA_IFNAME, name.c_str());
+    return nlh;
+  };
+}
+
+DumpRequest OnLinkAlone(DumpRequest dump, uint32_t link) {
+  return [dump = std::move(dump), link](char* buffer, uint32_t seq) {
+    nlmsghdr* nlh = dump(buffer, seq);
+    if (nlh->nlmsg_type == RTM_GETADDR)
+      static_cast<ifaddrmsg*>(mnl_nlmsg_get_payload(nlh))->ifa_index = link;
+    else
+      mnl_attr_put_u32(nlh, RTA_OIF, link);
+    return nlh;
+  };
 }
 
 std::unique_ptr<DumpChannel> OpenDumpChannel() {

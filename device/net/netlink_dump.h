@@ -10,9 +10,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,10 +31,22 @@ using DumpRequest = std::function<nlmsghdr*(char* buffer, uint32_t seq)>;
 
 // Links, asked for without their statistics (the records never read them).
 nlmsghdr* LinkDumpRequest(char* buffer, uint32_t seq);
-// IPv4 addresses.
+// IPv4 and IPv6 addresses, in one dump.
 nlmsghdr* AddressDumpRequest(char* buffer, uint32_t seq);
+// IPv4 addresses alone, and IPv6 addresses alone.
+nlmsghdr* Address4DumpRequest(char* buffer, uint32_t seq);
+nlmsghdr* Address6DumpRequest(char* buffer, uint32_t seq);
 // IPv4 routes of the main table.
 nlmsghdr* RouteDumpRequest(char* buffer, uint32_t seq);
+// IPv6 routes of the main table.
+nlmsghdr* Route6DumpRequest(char* buffer, uint32_t seq);
+// One link asked for by its name, not dumped: the kernel answers with it
+// and an acknowledgement, or, when no link has that name, with ENODEV,
+// which Dump takes for an answer without links.
+DumpRequest NamedLinkRequest(std::string name);
+// An address or route dump of the link of that index alone: its addresses,
+// the routes through it.
+DumpRequest OnLinkAlone(DumpRequest dump, uint32_t link);
 
 // Where a dump request goes and its replies come from.
 class DumpChannel {
@@ -73,22 +83,5 @@ bool Dump(DumpChannel& channel, const DumpRequest& request, const ChunkHandler& 
 
 // The same on a channel of its own.
 bool Dump(const DumpRequest& request, const ChunkHandler& onChunk, const std::function<void()>& onRestart);
-
-// A dump parsed into links, addresses or routes by parse (ParseLinks and
-// the like).
-template <typename T>
-std::optional<std::vector<T>> DumpRecords(const DumpRequest& request,
-                                          std::vector<T> (*parse)(std::span<const unsigned char>)) {
-  std::vector<T> parsed;
-  const bool ok = Dump(
-      request,
-      [&](std::span<const unsigned char> chunk) {
-        std::vector<T> part = parse(chunk);
-        parsed.insert(parsed.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-      },
-      [&] { parsed.clear(); });
-  if (!ok) return std::nullopt;
-  return parsed;
-}
 
 }  // namespace dev::net

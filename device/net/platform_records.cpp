@@ -14,6 +14,18 @@ namespace {
 
 size_t Extra(size_t count) { return count > 1 ? count - 1 : 0; }
 
+// The chain as the panel reads it, whose last entry stays shown: the
+// kernel's order, the one Linux uses moved last.
+template <typename T>
+std::vector<T> LastOfAll(const std::vector<T>& items, const T* used) {
+  std::vector<T> chain;
+  chain.reserve(items.size());
+  for (const T& item : items)
+    if (&item != used) chain.push_back(item);
+  if (used != nullptr) chain.push_back(*used);
+  return chain;
+}
+
 void SetAddress(IP_ADDR_STRING& entry, uint32_t address) {
   FormatAddress(address, entry.IpAddress);
   entry.Context = address;
@@ -30,16 +42,17 @@ void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
   r.Index = a.link.index;
   r.Type = a.type;
   r.DhcpEnabled = a.dhcp.state == LeaseState::kNotManaged ? 0 : 1;
-  r.CurrentIpAddress = &r.IpAddressList;
   // Without an address or a gateway the platform lists 0.0.0.0.
   SetAddress(r.IpAddressList, 0);
   FormatAddress(0, r.IpAddressList.IpMask);
   SetAddress(r.GatewayList, 0);
-  FillList(r.IpAddressList, a.addresses, spare, [](IP_ADDR_STRING& e, const Address& addr) {
-    SetAddress(e, addr.address);
-    FormatAddress(PrefixMask(addr.prefix), e.IpMask);
-  });
-  FillList(r.GatewayList, a.gateways, spare, SetAddress);
+  r.CurrentIpAddress = FillList(r.IpAddressList, LastOfAll(a.addresses, PrimaryAddress(a)), spare,
+                                [](IP_ADDR_STRING& e, const Address& addr) {
+                                  SetAddress(e, addr.address);
+                                  FormatAddress(PrefixMask(addr.prefix), e.IpMask);
+                                });
+  FillList(r.GatewayList, LastOfAll(a.gateways, PreferredGateway(a.gateways)), spare,
+           [](IP_ADDR_STRING& e, const Gateway& g) { SetAddress(e, g.address); });
   if (a.dhcp.state != LeaseState::kHeld) return;
   const Lease& lease = a.dhcp.lease;
   if (lease.server != 0) SetAddress(r.DhcpServer, lease.server);
@@ -47,7 +60,8 @@ void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
   if (lease.wins.size() > 0) SetAddress(r.PrimaryWinsServer, lease.wins[0]);
   if (lease.wins.size() > 1) SetAddress(r.SecondaryWinsServer, lease.wins[1]);
   r.LeaseObtained = ClampLeaseTime(lease.obtained);
-  r.LeaseExpires = ClampLeaseTime(lease.expires);
+  // An infinite lease expires at the largest time the record holds.
+  r.LeaseExpires = lease.infinite ? std::numeric_limits<LEASETIME>::max() : ClampLeaseTime(lease.expires);
 }
 
 }  // namespace

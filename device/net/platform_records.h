@@ -34,8 +34,9 @@ LEASETIME ClampLeaseTime(int64_t seconds);
 
 // Fills a chain of entries whose first lives in the record; the others are
 // taken in turn from the spare entries at *spare, inside the same buffer.
+// Returns the last entry.
 template <typename T, typename Fill>
-void FillList(IP_ADDR_STRING& first, const std::vector<T>& items, IP_ADDR_STRING*& spare, Fill fill) {
+IP_ADDR_STRING* FillList(IP_ADDR_STRING& first, const std::vector<T>& items, IP_ADDR_STRING*& spare, Fill fill) {
   IP_ADDR_STRING* at = &first;
   for (size_t i = 0; i < items.size(); ++i) {
     if (i > 0) {
@@ -44,6 +45,7 @@ void FillList(IP_ADDR_STRING& first, const std::vector<T>& items, IP_ADDR_STRING
     }
     fill(*at, items[i]);
   }
+  return at;
 }
 
 // Bytes the adapter records need: one record each and one entry for every

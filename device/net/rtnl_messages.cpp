@@ -53,6 +53,13 @@ uint32_t U32(const nlattr* attr) {
   return v;
 }
 
+Ipv6Bytes Bytes16(const nlattr* attr) {
+  Ipv6Bytes v;
+  std::memcpy(v.data(), mnl_attr_get_payload(attr), v.size());
+  return v;
+}
+
+
 // A text attribute, up to its first zero byte or its end.
 std::string Text(const nlattr* attr) {
   const auto* p = static_cast<const char*>(mnl_attr_get_payload(attr));
@@ -60,30 +67,64 @@ std::string Text(const nlattr* attr) {
   return std::string(p, strnlen(p, len));
 }
 
-void AddHops(const nlattr* multipath, Route& route) {
+// The text of a nested attribute's attribute of that type; empty when it
+// has none.
+std::string NestedText(const nlattr* nest, uint16_t type) {
+  struct Wanted {
+    uint16_t type;
+    std::string text;
+  } wanted{type, {}};
+  mnl_attr_parse_nested(
+      nest,
+      [](const nlattr* attr, void* data) {
+        auto* w = static_cast<Wanted*>(data);
+        if (mnl_attr_get_type(attr) != w->type) return MNL_CB_OK;
+        w->text = Text(attr);
+        return MNL_CB_STOP;
+      },
+      &wanted);
+  return wanted.text;
+}
+
+// The hops of a multipath route, each with its gateway (4 or 16 bytes).
+template <typename Hop>
+void AddHops(const nlattr* multipath, std::vector<Hop>& hops) {
   const auto* data = static_cast<const unsigned char*>(mnl_attr_get_payload(multipath));
   size_t left = mnl_attr_get_payload_len(multipath);
   while (left >= sizeof(rtnexthop)) {
     rtnexthop hop;
     std::memcpy(&hop, data, sizeof hop);
     if (hop.rtnh_len < sizeof(rtnexthop) || hop.rtnh_len > left) return;
-    NextHop next{static_cast<uint32_t>(hop.rtnh_ifindex), 0};
+    Hop next{static_cast<uint32_t>(hop.rtnh_ifindex), {}};
     // The hop's own attributes follow its header.
     size_t at = RTNH_ALIGN(sizeof(rtnexthop));
     while (at + sizeof(nlattr) <= hop.rtnh_len) {
       nlattr a;
       std::memcpy(&a, data + at, sizeof a);
       if (a.nla_len < sizeof(nlattr) || at + a.nla_len > hop.rtnh_len) break;
-      if ((a.nla_type & NLA_TYPE_MASK) == RTA_GATEWAY && a.nla_len - sizeof(nlattr) >= 4)
-        std::memcpy(&next.gateway, data + at + sizeof(nlattr), 4);
+      if ((a.nla_type & NLA_TYPE_MASK) == RTA_GATEWAY && a.nla_len - sizeof(nlattr) >= sizeof next.gateway)
+        std::memcpy(&next.gateway, data + at + sizeof(nlattr), sizeof next.gateway);
       at += NLA_ALIGN(a.nla_len);
     }
-    route.hops.push_back(next);
+    hops.push_back(next);
     const size_t step = RTNH_ALIGN(hop.rtnh_len);
     if (step >= left) return;
     data += step;
     left -= step;
   }
+}
+
+// A route message of the family in the main table, its header and
+// attributes; nothing for another.
+template <typename Fn>
+auto MainRoute(const nlmsghdr* nlh, unsigned char family, unsigned maxPrefix, Fn fn)
+    -> decltype(fn(*HeaderOf<rtmsg>(nlh), Attributes<RTA_MAX, rtmsg>(nlh))) {
+  const auto* rtm = HeaderOf<rtmsg>(nlh);
+  if (rtm == nullptr || rtm->rtm_family != family || rtm->rtm_dst_len > maxPrefix) return std::nullopt;
+  const auto t = Attributes<RTA_MAX, rtmsg>(nlh);
+  const uint32_t table = HasPayload(t.at[RTA_TABLE], 4) ? U32(t.at[RTA_TABLE]) : rtm->rtm_table;
+  if (table != RT_TABLE_MAIN) return std::nullopt;
+  return fn(*rtm, t);
 }
 
 template <typename T>
@@ -119,6 +160,9 @@ std::optional<Link> LinkOf(const nlmsghdr* nlh) {
   }
   if (t.at[IFLA_PARENT_DEV_NAME]) link.parentDevice = Text(t.at[IFLA_PARENT_DEV_NAME]);
   if (t.at[IFLA_PARENT_DEV_BUS_NAME]) link.parentBus = Text(t.at[IFLA_PARENT_DEV_BUS_NAME]);
+  if (t.at[IFLA_LINKINFO]) link.kind = NestedText(t.at[IFLA_LINKINFO], IFLA_INFO_KIND);
+  if (HasPayload(t.at[IFLA_OPERSTATE], 1)) link.operState = mnl_attr_get_u8(t.at[IFLA_OPERSTATE]);
+  if (HasPayload(t.at[IFLA_MTU], 4)) link.mtu = U32(t.at[IFLA_MTU]);
   return link;
 }
 
@@ -142,33 +186,65 @@ std::optional<Address> AddressOf(const nlmsghdr* nlh) {
     std::memcpy(&ci, mnl_attr_get_payload(t.at[IFA_CACHEINFO]), sizeof ci);
     a.haveLifetimes = true;
     a.validSeconds = ci.ifa_valid;
+    a.createdCentiseconds = ci.cstamp;
     a.updatedCentiseconds = ci.tstamp;
   }
   return a;
 }
 
 std::optional<Route> RouteOf(const nlmsghdr* nlh) {
-  const auto* rtm = HeaderOf<rtmsg>(nlh);
-  if (rtm == nullptr || rtm->rtm_family != AF_INET || rtm->rtm_dst_len > 32) return std::nullopt;
-  const auto t = Attributes<RTA_MAX, rtmsg>(nlh);
-  const uint32_t table = HasPayload(t.at[RTA_TABLE], 4) ? U32(t.at[RTA_TABLE]) : rtm->rtm_table;
-  if (table != RT_TABLE_MAIN) return std::nullopt;
-  Route r;
-  r.destinationLength = rtm->rtm_dst_len;
-  r.tos = rtm->rtm_tos;
-  r.type = rtm->rtm_type;
-  if (HasPayload(t.at[RTA_DST], 4)) r.destination = U32(t.at[RTA_DST]);
-  if (HasPayload(t.at[RTA_PRIORITY], 4)) r.priority = U32(t.at[RTA_PRIORITY]);
-  if (HasPayload(t.at[RTA_PREFSRC], 4)) r.source = U32(t.at[RTA_PREFSRC]);
-  if (t.at[RTA_MULTIPATH] != nullptr) {
-    AddHops(t.at[RTA_MULTIPATH], r);
+  return MainRoute(nlh, AF_INET, 32, [](const rtmsg& rtm, const auto& t) -> std::optional<Route> {
+    Route r;
+    r.destinationLength = rtm.rtm_dst_len;
+    r.tos = rtm.rtm_tos;
+    r.type = rtm.rtm_type;
+    if (HasPayload(t.at[RTA_DST], 4)) r.destination = U32(t.at[RTA_DST]);
+    if (HasPayload(t.at[RTA_PRIORITY], 4)) r.priority = U32(t.at[RTA_PRIORITY]);
+    if (HasPayload(t.at[RTA_PREFSRC], 4)) r.source = U32(t.at[RTA_PREFSRC]);
+    if (t.at[RTA_MULTIPATH] != nullptr) {
+      AddHops(t.at[RTA_MULTIPATH], r.hops);
+      return r;
+    }
+    NextHop hop;
+    if (HasPayload(t.at[RTA_OIF], 4)) hop.index = U32(t.at[RTA_OIF]);
+    if (HasPayload(t.at[RTA_GATEWAY], 4)) hop.gateway = U32(t.at[RTA_GATEWAY]);
+    r.hops.push_back(hop);
     return r;
-  }
-  NextHop hop;
-  if (HasPayload(t.at[RTA_OIF], 4)) hop.index = U32(t.at[RTA_OIF]);
-  if (HasPayload(t.at[RTA_GATEWAY], 4)) hop.gateway = U32(t.at[RTA_GATEWAY]);
-  r.hops.push_back(hop);
-  return r;
+  });
+}
+
+std::optional<DefaultRoute6> DefaultRoute6Of(const nlmsghdr* nlh) {
+  return MainRoute(nlh, AF_INET6, 0, [](const rtmsg& rtm, const auto& t) -> std::optional<DefaultRoute6> {
+    if (rtm.rtm_type != RTN_UNICAST) return std::nullopt;
+    DefaultRoute6 r;
+    if (HasPayload(t.at[RTA_PRIORITY], 4)) r.priority = U32(t.at[RTA_PRIORITY]);
+    if (t.at[RTA_MULTIPATH] != nullptr) {
+      AddHops(t.at[RTA_MULTIPATH], r.hops);
+      return r;
+    }
+    NextHop6 hop;
+    if (HasPayload(t.at[RTA_OIF], 4)) hop.index = U32(t.at[RTA_OIF]);
+    if (HasPayload(t.at[RTA_GATEWAY], 16)) hop.gateway = Bytes16(t.at[RTA_GATEWAY]);
+    r.hops.push_back(hop);
+    return r;
+  });
+}
+
+std::optional<Address6> Address6Of(const nlmsghdr* nlh) {
+  const auto* ifa = HeaderOf<ifaddrmsg>(nlh);
+  if (ifa == nullptr || ifa->ifa_family != AF_INET6 || ifa->ifa_prefixlen > 128) return std::nullopt;
+  const auto t = Attributes<IFA_MAX, ifaddrmsg>(nlh);
+  // IFA_LOCAL, where given, is the link's own (a point-to-point address's
+  // IFA_ADDRESS is the peer's).
+  const nlattr* own = HasPayload(t.at[IFA_LOCAL], 16) ? t.at[IFA_LOCAL] : t.at[IFA_ADDRESS];
+  if (!HasPayload(own, 16)) return std::nullopt;
+  Address6 a;
+  a.index = ifa->ifa_index;
+  a.address = Bytes16(own);
+  a.prefix = ifa->ifa_prefixlen;
+  a.scope = ifa->ifa_scope;
+  a.flags = HasPayload(t.at[IFA_FLAGS], 4) ? U32(t.at[IFA_FLAGS]) : ifa->ifa_flags;
+  return a;
 }
 
 std::vector<Link> ParseLinks(std::span<const unsigned char> messages) {
@@ -181,6 +257,14 @@ std::vector<Address> ParseAddresses(std::span<const unsigned char> messages) {
 
 std::vector<Route> ParseRoutes(std::span<const unsigned char> messages) {
   return ParseAll(messages, RTM_NEWROUTE, RouteOf);
+}
+
+std::vector<Address6> ParseAddresses6(std::span<const unsigned char> messages) {
+  return ParseAll(messages, RTM_NEWADDR, Address6Of);
+}
+
+std::vector<DefaultRoute6> ParseDefaultRoutes6(std::span<const unsigned char> messages) {
+  return ParseAll(messages, RTM_NEWROUTE, DefaultRoute6Of);
 }
 
 }  // namespace dev::net

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +25,18 @@ struct SystemRoots {
   // one, the system's at run/dbus/system_bus_socket.
   std::optional<std::string> namedSystemBus;
   // The system's user (root): the owner of a client's sockets, processes
-  // and programs, and the only one who may change a lease.
+  // and programs.
   uid_t systemUser = 0;
   uid_t user = 0;  // who this process runs as
+  // Where this user's releases are remembered from one run to the next
+  // (clients/released_file.h); nothing: where there is no folder for it
+  // (made only to write one). By default a file in the user's own folder,
+  // the one the registry of running instances keeps, named for the
+  // network namespace.
+  std::function<std::optional<std::string>(bool make)> releasesFile = UsersReleasesFile;
+
+  // That file of this user's own folder.
+  static std::optional<std::string> UsersReleasesFile(bool make);
 
   // The system as this process finds it.
   static SystemRoots OfThisSystem();

@@ -17,6 +17,7 @@ constexpr short kTeal = 152;     // #afd7d7: fields
 constexpr short kNavy = 18;      // #000087: the title bar
 constexpr short kAccent = 25;    // #005faf: the focus and what is chosen
 constexpr short kStop = 124;     // #af0000
+constexpr short kNote = 229;     // #ffffaf: the device's notice
 
 struct LookStyles {
   Colours colours256;
@@ -31,10 +32,11 @@ struct LookStyles {
 // focus and what is chosen: light text on blue, or on black with eight
 // colours, whose one blue is the title bar's. The focused field, which is
 // the report, is white paper, which long text reads best on, beside scroll
-// bars that stand out from it. Without colour: reverse video for the bars,
-// the scroll bars and whatever is chosen or focused; underline for the
-// extent of fields and lists, and for the title bar's lower edge, which
-// would otherwise run into a focused list below it.
+// bars that stand out from it. The device's notice on pale yellow, as a
+// balloon is. Without colour: reverse video for the bars, the scroll bars
+// and whatever is chosen or focused; underline for the extent of fields and
+// lists, and for the title bar's lower edge, which would otherwise run into
+// a focused list below it; the notice plain on the reversed bar.
 constexpr LookStyles StylesOf(Look look) {
   constexpr attr_t kNone = A_NORMAL;
   switch (look) {
@@ -70,6 +72,8 @@ constexpr LookStyles StylesOf(Look look) {
       return {{kAccent, kFace, kNone}, {COLOR_BLUE, COLOR_CYAN, kNone}, A_REVERSE};
     case Look::StopIcon:
       return {{kWhite, kStop, A_BOLD}, {COLOR_WHITE, COLOR_RED, A_BOLD}, A_REVERSE};
+    case Look::Notice:
+      return {{kInk, kNote, kNone}, {COLOR_BLACK, COLOR_YELLOW, kNone}, kNone};
     case Look::Placeholder:
       return {{kStop, kPaper, kNone}, {COLOR_RED, COLOR_WHITE, kNone}, A_UNDERLINE};
   }

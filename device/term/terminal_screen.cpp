@@ -24,6 +24,7 @@
 #include <cerrno>
 
 #include "device/core/instance_registry.h"
+#include "device/core/wait.h"
 #include "device/term/attention.h"
 #include "device/term/terminal_input.h"
 #include "device/term/no_screen.h"
@@ -55,6 +56,27 @@ void Sleep() {
   }
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) g_hungUp = true;
 }
+
+// While the device waits on something the user may stop waiting for (a
+// lease request's outcome), Esc stops the wait; whatever else was typed
+// meanwhile is dropped, as the busy mark told the user the device was busy.
+int KeysWhileWaiting() {
+  TerminalSession* session = TerminalSession::Current();
+  return session && session->painter() && !g_hungUp ? STDIN_FILENO : -1;
+}
+
+bool TakeStopKey() {
+  TerminalSession* session = TerminalSession::Current();
+  if (!session || !session->painter()) return false;
+  bool stop = false;
+  while (auto event = term::ReadWaitingEvent(session->painter()->placement(), session->extendedKeys())) {
+    const auto* key = std::get_if<Key>(&*event);
+    stop = stop || (key && key->code == KeyCode::Escape);
+  }
+  return stop;
+}
+
+const bool g_escStopsWaits = (core::SetStopKeys(&KeysWhileWaiting, &TakeStopKey), true);
 
 }  // namespace
 

@@ -40,6 +40,7 @@ enum class Look : uint8_t {
   BoxFrame,          // a message box
   BoxText,
   StopIcon,
+  Notice,            // the device's notice on the menu bar's row
   Placeholder,       // a control character shown as a visible stand-in
 };
 

@@ -1,11 +1,13 @@
 // Composing the frame: desktop, top-level windows bottom to top (each with
 // its controls in creation order), the title bar with the busy mark, the
-// menu bar with its open menu, and an open popup above all.
+// menu bar with its open menu and the device's notice, and an open popup
+// above all.
 #include "device/winsys/frame.h"
 
 #include "device/winsys/busy_mark.h"
 #include "device/winsys/classes.h"
 #include "device/winsys/menu_bar.h"
+#include "device/winsys/notice_bar.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/screen_port.h"
 #include "device/winsys/device_shell.h"
@@ -36,6 +38,7 @@ Canvas ComposeFrame() {
   PaintTitleBar(canvas);
   PaintBusyMark(canvas);
   PaintMenuBar(canvas);
+  PaintNotice(canvas);
   if (const Popup* p = CurrentPopup()) p->paint(p->owner, canvas, p->rect);
   return canvas;
 }

@@ -7,6 +7,7 @@
 #include "device/winsys/menu_bar.h"
 #include "device/winsys/message_queue.h"
 #include "device/winsys/modal.h"
+#include "device/winsys/notice_bar.h"
 #include "device/winsys/popup.h"
 #include "device/winsys/device_shell.h"
 #include "device/winsys/system_classes.h"
@@ -151,6 +152,7 @@ HWND WindowAt(int column, int row) {
 }
 
 void DeliverInput(const screen::InputEvent& event) {
+  if (TakeAwayNotice(event)) return;
   std::visit(
       [](const auto& e) {
         using E = std::decay_t<decltype(e)>;

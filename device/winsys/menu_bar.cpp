@@ -213,6 +213,13 @@ void PaintMenuBar(Canvas& canvas) {
   }
 }
 
+int MenuBarButtonsEnd() {
+  const MenuBar* bar = ShownBar();
+  if (!bar || bar->buttons.empty()) return 0;
+  const BarButton& last = bar->buttons.back();
+  return last.column + static_cast<int>(last.text.size()) + 1;
+}
+
 }  // namespace dev::winsys
 
 using namespace dev::winsys;

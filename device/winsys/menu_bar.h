@@ -45,5 +45,7 @@ void CloseMenu();
 
 // The bar on the last row, and the open menu above it.
 void PaintMenuBar(Canvas& canvas);
+// The first column right of the shown bar's buttons; 0 without a bar.
+int MenuBarButtonsEnd();
 
 }  // namespace dev::winsys

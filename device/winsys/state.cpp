@@ -1,5 +1,6 @@
 #include "device/winsys/state.h"
 
+#include "device/core/notice.h"
 #include "device/winsys/winsys.h"
 
 namespace dev::winsys {
@@ -10,7 +11,10 @@ State& Current() {
 }
 
 // Windows go without their procedures hearing of it: those may belong to a
-// session that has ended.
-void ResetForTest() { Current() = State{}; }
+// session that has ended. The notice is the device's (core), shown here.
+void ResetForTest() {
+  Current() = State{};
+  core::notice::Dismiss();
+}
 
 }  // namespace dev::winsys

@@ -17,7 +17,8 @@
 //   modal          running modal windows stay on top with the keys
 //   controls       edit_control, combo_box, push_button, static_text;
 //                  scroll_bar, drawn by fields and message boxes
-//   device_shell   title bar, framing, Done button, busy_mark; menu_bar;
+//   device_shell   title bar, framing, Done button, busy_mark; menu_bar
+//                  and notice_bar, the device's notice on its row;
 //                  message_box; text_wrap breaks lines at blanks
 //   popup          an open drop-down list above everything
 //   help_viewer    the shell's help viewer, the device's answer to a start

@@ -2,6 +2,7 @@
 // exposition is UTF-8 with no control character but its line ends, a name
 // that is UTF-8 without control characters is its own label, and two
 // different names never share one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,14 +31,19 @@ bool CleanUtf8(std::string_view text, std::u32string_view allowed) {
   return true;
 }
 
-// The name label of each pelmora_dhcp_enabled series, as written.
+// The name label of each pelmora_dhcp_enabled series, as written. Only a
+// line's start counts: a name may itself read like a series.
 std::vector<std::string> NameLabels(const std::string& text) {
-  const std::string start = "pelmora_dhcp_enabled{name=\"";
+  const std::string_view start = "pelmora_dhcp_enabled{name=\"";
   std::vector<std::string> labels;
-  for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
-    const size_t end = text.find('\n', at);
-    const std::string line = text.substr(at + start.size(), end - at - start.size());
-    labels.push_back(line.substr(0, line.rfind("\"} ")));
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.substr(0, start.size()) == start) {
+      const std::string_view label = line.substr(start.size());
+      labels.emplace_back(label.substr(0, label.rfind("\"} ")));
+    }
+    at = end + 1;
   }
   return labels;
 }

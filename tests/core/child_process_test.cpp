@@ -118,7 +118,9 @@ TEST_F(ChildProcess, LeadsAGroupOfItsOwnWithNothingOfOursOpen) {
   ASSERT_GE(leaked, 0);
   const ChildOutcome outcome = RunChild(
       Plan({"/bin/sh", "-c",
-            "echo $$; cut -d' ' -f5 /proc/$$/stat; readlink /proc/$$/fd/0 /proc/$$/fd/2; ls /proc/$$/fd | tr '\\n' ' '"}),
+            // A plain command, not a pipeline: while a pipeline's first
+            // command runs, the shell may still hold the pipe's ends.
+            "echo $$; cut -d' ' -f5 /proc/$$/stat; readlink /proc/$$/fd/0 /proc/$$/fd/2; ls -m /proc/$$/fd"}),
       10s);
   ::close(leaked);
   ASSERT_TRUE(outcome.Succeeded()) << outcome.output;
@@ -128,7 +130,19 @@ TEST_F(ChildProcess, LeadsAGroupOfItsOwnWithNothingOfOursOpen) {
   EXPECT_NE(std::stol(lines[1]), static_cast<long>(::getpgrp()));
   EXPECT_EQ(lines[2], "/dev/null");
   EXPECT_EQ(lines[3], "/dev/null");
-  EXPECT_EQ(lines[4], "0 1 2 ") << "only its three streams";
+  EXPECT_EQ(lines[4], "0, 1, 2") << "only its three streams";
+}
+
+TEST_F(ChildProcess, ItsErrorsAreKeptWithItsOutputOnlyWhenAskedFor) {
+  const std::vector<std::string> says = {"/bin/sh", "-c", "echo told; echo refused >&2; exit 1"};
+  ChildPlan plan = Plan(says);
+  EXPECT_EQ(RunChild(plan, 10s).output, "told\n");
+  plan.errorsWithOutput = true;
+  const ChildOutcome outcome = RunChild(plan, 10s);
+  EXPECT_EQ(outcome.exitCode, 1);
+  EXPECT_EQ(outcome.output, "told\nrefused\n");
+  plan.outputLimit = 6;
+  EXPECT_EQ(RunChild(plan, 10s).output, "told\nr") << "within the one limit";
 }
 
 TEST_F(ChildProcess, KeepsAtMostTheLimitOfItsOutputAndNeverBlocksOnIt) {

@@ -6,6 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,6 +95,63 @@ TEST_F(Waits, WaitsInsideOneCallShareItsMark) {
     EXPECT_EQ(g_marks, (std::vector<bool>{true}));
   }
   EXPECT_EQ(g_marks, (std::vector<bool>{true, false}));
+}
+
+// The stop key as a test gives it: bytes on a pipe, "s" the stop key.
+int g_keys[2] = {-1, -1};
+std::atomic<int> g_takes{0};
+
+int KeysDescriptor() { return g_keys[0]; }
+
+bool TakeStopKey() {
+  ++g_takes;
+  char typed[16];
+  const ssize_t n = ::read(g_keys[0], typed, sizeof typed);
+  return n > 0 && std::string_view(typed, static_cast<size_t>(n)).find('s') != std::string_view::npos;
+}
+
+class StopKeys : public Waits {
+ protected:
+  void SetUp() override {
+    Waits::SetUp();
+    ASSERT_EQ(::pipe(g_keys), 0);
+    g_takes = 0;
+    dev::core::SetStopKeys(KeysDescriptor, TakeStopKey);
+  }
+  void TearDown() override {
+    dev::core::SetStopKeys(nullptr, nullptr);
+    for (int& fd : g_keys) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    Waits::TearDown();
+  }
+  static void Type(const char* keys) {
+    ASSERT_EQ(::write(g_keys[1], keys, strlen(keys)), static_cast<ssize_t>(strlen(keys)));
+  }
+};
+
+TEST_F(StopKeys, TheStopKeyEndsThePauseOtherKeysAreTakenAndDropped) {
+  Type("ab");
+  std::thread typist([] {
+    while (g_takes == 0) std::this_thread::sleep_for(1ms);
+    Type("s");
+  });
+  EXPECT_TRUE(dev::core::PauseUnlessStopped(WaitClock::now() + 10s));
+  typist.join();
+  EXPECT_EQ(g_takes, 2) << "the other keys taken first, then the stop key";
+  // Without a key, the pause lasts to its deadline; so it does where no
+  // keys are read, and on a descriptor that hung up, which is not spun on.
+  EXPECT_FALSE(dev::core::PauseUnlessStopped(WaitClock::now() + 30ms));
+  ::close(g_keys[1]);
+  g_keys[1] = -1;
+  g_takes = 0;
+  EXPECT_FALSE(dev::core::PauseUnlessStopped(WaitClock::now() + 100ms));
+  EXPECT_LE(g_takes, 1);
+  dev::core::SetStopKeys(nullptr, nullptr);
+  const auto start = WaitClock::now();
+  EXPECT_FALSE(dev::core::PauseUnlessStopped(start + 30ms));
+  EXPECT_GE(WaitClock::now() - start, 30ms);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 """The kernel's times of each IPv4 address (IFA_CACHEINFO: remaining
 preferred and valid lifetimes in seconds, cstamp and tstamp in hundredths
 of a second since boot, when the address was made and last updated) with
-its flags, from one RTM_GETADDR dump, and the clocks read right after it.
+its flags, from one RTM_GETADDR dump, and the clocks read right after it
+(CLOCK_REALTIME, CLOCK_MONOTONIC, CLOCK_BOOTTIME, in seconds).
 Run in the namespace to look at: prints one JSON object.
 Usage: address_times.py [IFNAME]"""
 
@@ -61,10 +62,11 @@ def main():
     name = sys.argv[1] if len(sys.argv) > 1 else None
     addresses = dump()
     real, mono = time.clock_gettime(time.CLOCK_REALTIME), time.clock_gettime(time.CLOCK_MONOTONIC)
+    boot = time.clock_gettime(time.CLOCK_BOOTTIME)
     if name:
         index = socket.if_nametoindex(name)
         addresses = [a for a in addresses if a["index"] == index]
-    print(json.dumps({"realtime": real, "monotonic": mono, "addresses": addresses}))
+    print(json.dumps({"realtime": real, "monotonic": mono, "boottime": boot, "addresses": addresses}))
 
 
 if __name__ == "__main__":

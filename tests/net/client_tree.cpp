@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,9 +33,7 @@ std::string ReadWhole(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-nlohmann::json CommandsFile(const std::string& client) {
-  return nlohmann::json::parse(ReadWhole(Recorded(client + "/commands.json")));
-}
+nlohmann::json CommandsFile(const std::string& client) { return JsonOf(Recorded(client + "/commands.json")); }
 
 void SetModified(const std::string& path, int64_t modified) {
   if (modified == 0) return;
@@ -45,49 +44,62 @@ void SetModified(const std::string& path, int64_t modified) {
 
 }  // namespace
 
+nlohmann::json JsonOf(const std::string& path) { return nlohmann::json::parse(ReadWhole(path)); }
+
 std::string Recorded(const std::string& name) { return std::string(PELMORA_RECORDED) + "/" + name; }
+
+std::string Fixture(const std::string& name) { return std::string(PELMORA_FIXTURES) + "/" + name; }
 
 std::vector<RecordedCommand> RecordedCommands(const std::string& client) {
   std::vector<RecordedCommand> out;
   const nlohmann::json file = CommandsFile(client);
   for (const auto& c : file["commands"])
-    out.push_back({c["argv"].get<Command>(), c["exit"].get<int>()});
+    out.push_back({c["argv"].get<Command>(), c.contains("user"), c["exit"].get<int>(), c.value("said", "")});
   return out;
 }
 
-uint32_t RecordedIndex(const std::string& client) { return CommandsFile(client)["eth0"].get<uint32_t>(); }
-
-ClientTree::ClientTree() {
-  for (const char* folder : {"proc/net", "sys/class/net", "run", "var/lib", "etc", "usr/sbin", "sbin", "usr/bin", "bin"})
+ClientTree::ClientTree(dev::net::Looks looks) : looks_(looks) {
+  for (const char* folder : {"proc/net", "sys/class/net", "run", "var/lib", "etc", "usr/sbin", "sbin", "usr/bin", "bin",
+                             "user"})
     fs::create_directories(folder_ / folder);
-  dev::net::SystemRoots roots;
-  roots.proc = Path("proc");
-  roots.sys = Path("sys");
-  roots.run = Path("run");
-  roots.varLib = Path("var/lib");
-  roots.resolvConf = Path("etc/resolv.conf");
-  roots.programFolders = {Path("usr/sbin"), Path("sbin"), Path("usr/bin"), Path("bin")};
-  roots.systemUser = geteuid();
-  roots.user = geteuid();
-  dev::net::ResetForTest(roots, [this](const Command& command, std::chrono::milliseconds) {
+  fs::permissions(folder_ / "user", fs::perms::owner_all);
+  roots_.proc = Path("proc");
+  roots_.sys = Path("sys");
+  roots_.run = Path("run");
+  roots_.varLib = Path("var/lib");
+  roots_.resolvConf = Path("etc/resolv.conf");
+  roots_.programFolders = {Path("usr/sbin"), Path("sbin"), Path("usr/bin"), Path("bin")};
+  roots_.systemUser = geteuid();
+  roots_.user = geteuid();
+  roots_.releasesFile = [file = Path(kReleasesFile)](bool) { return std::optional(file); };
+  NewRun();
+}
+
+void ClientTree::NewRun() {
+  dev::net::ResetForTest(roots_, [this](const Command& command, std::chrono::milliseconds) {
     Command asSystem;
     for (const std::string& a : command) asSystem.push_back(AsOnSystem(a));
     runner.asked.push_back(asSystem);
     if (runner.answer) return runner.answer(asSystem);
-    // The first recorded run of the same command, once: a command asked
-    // twice ends as its second run in the lab did.
+    // The first recorded run of the same command by the same user, once:
+    // a command asked twice ends as its second run in the lab did.
+    const bool anotherUser = net().roots.user != net().roots.systemUser;
     for (auto r = runner.recorded.begin(); r != runner.recorded.end(); ++r)
-      if (r->argv == asSystem) {
-        const int exit = r->exit;
+      if (r->argv == asSystem && r->byAnotherUser == anotherUser) {
+        dev::core::ChildOutcome outcome{dev::core::ChildOutcome::End::kExited, r->exit, r->said};
         runner.recorded.erase(r);
-        return dev::core::ChildOutcome{dev::core::ChildOutcome::End::kExited, exit, {}};
+        return outcome;
       }
     ADD_FAILURE() << "a command the real client was never asked with: " << testing::PrintToString(asSystem);
     return dev::core::ChildOutcome{dev::core::ChildOutcome::End::kExited, 127, {}};
   }, [this](pid_t pid, int signal) {
     runner.signalled.emplace_back(pid, signal);
-    return true;
-  });
+    errno = runner.signalError;
+    return runner.signalError == 0;
+  }, [this](uint32_t index, bool up) {
+    runner.switched.emplace_back(index, up);
+    return runner.switchError;
+  }, looks_);
 }
 
 ClientTree::~ClientTree() {
@@ -204,3 +216,14 @@ dev::net::DhcpHold ClientTree::HoldOf(const dev::net::Adapter& adapter) const {
 }
 
 }  // namespace net_test
+
+namespace dev::net {
+
+void PrintTo(const RequestResult& result, std::ostream* os) {
+  static constexpr const char* kKinds[] = {"kAsked",        "kFailed",  "kTimedOut",
+                                           "kNotSupported", "kRefused", "kNotAuthorized"};
+  *os << kKinds[result.kind];
+  if (!result.words.empty()) *os << " (" << result.words << ")";
+}
+
+}  // namespace dev::net

@@ -1,5 +1,6 @@
 // A DHCP client's world without root: a temporary tree laid out as the
-// system is (proc, sys, run, var/lib, etc, usr/sbin, usr/bin), device/net's
+// system is (proc, sys, run, var/lib, etc, usr/sbin, usr/bin, and the
+// user's own folder of the releases file), device/net's
 // state pointed at it, the files the real clients left in the namespace
 // labs (tests/net/recorded/, made by netns_record.py) placed where they
 // were, and a command runner that answers each command as the real client
@@ -27,8 +28,11 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "device/net/adapter.h"
 #include "device/net/client_command.h"
@@ -40,34 +44,48 @@ namespace net_test {
 
 using dev::net::Command;
 
-// The fixtures recorded from the real clients.
+// The fixtures recorded from the real clients: by netns_record.py
+// (recorded/), and through the lease life by lease_life_facts.py
+// (fixtures/).
 std::string Recorded(const std::string& name);
+std::string Fixture(const std::string& name);
+// A recorded JSON file (its path from Recorded or Fixture), parsed; throws
+// when it is missing.
+nlohmann::json JsonOf(const std::string& path);
 
 // How each command a client was asked with in a lab ended: its arguments
-// as run there, and its exit code.
+// as run there, whether another user than root ran it, its exit code and
+// what it said.
 struct RecordedCommand {
   Command argv;
+  bool byAnotherUser = false;
   int exit = 0;
+  std::string said;
 };
 std::vector<RecordedCommand> RecordedCommands(const std::string& client);
-// The lab's eth0 index when the client's files were recorded.
-uint32_t RecordedIndex(const std::string& client);
 
 // Stands in for the clients' programs: each command is kept, with the
 // tree's folder taken off its paths (so it reads as on the system), and
-// answered by the recorded exit of the same command; one never recorded
-// fails the test. A test may answer otherwise, or change the tree as the
-// client would.
+// answered by the recorded end of the same command run by the same user
+// (root, or another while the state's user is not the system's); one
+// never recorded fails the test. A test may answer otherwise, or change
+// the tree as the client would.
 struct FakeRunner {
   std::vector<Command> asked;
   std::vector<std::pair<pid_t, int>> signalled;  // each signal sent, to whom
+  int signalError = 0;  // the kernel's answer to a signal: 0, or its errno
+  std::vector<std::pair<uint32_t, bool>> switched;  // each link taken up (true) or down
+  int switchError = 0;  // the kernel's answer to a switch: 0, or its errno
   std::vector<RecordedCommand> recorded;
   std::function<dev::core::ChildOutcome(const Command& asSystem)> answer;
 };
 
 class ClientTree {
  public:
-  ClientTree();
+  // The user's releases file, in a folder of the user's alone.
+  static constexpr const char* kReleasesFile = "user/released";
+
+  explicit ClientTree(dev::net::Looks looks = dev::net::Looks::kEveryQuery);
   ~ClientTree();
   ClientTree(const ClientTree&) = delete;
   ClientTree& operator=(const ClientTree&) = delete;
@@ -101,6 +119,10 @@ class ClientTree {
   // files then need their read bits taken away).
   static void AsAnotherUser(const std::function<void()>& look);
 
+  // Starts afresh, as a new run of Pelmora would on the same system: a
+  // new state, with nothing of the last one's but the files it left.
+  void NewRun();
+
   dev::net::State& net() const { return dev::net::Current(); }
   dev::net::DhcpClient& Client(std::string_view name) const;
   // One adapter with its addresses (/24), index and type.
@@ -116,7 +138,14 @@ class ClientTree {
 
  private:
   test::TempFolder folder_{"client-tree"};
+  dev::net::Looks looks_;
+  dev::net::SystemRoots roots_;
   std::vector<int> sockets_;
 };
 
 }  // namespace net_test
+
+namespace dev::net {
+// A result as a failed expectation shows it: its kind and the words.
+void PrintTo(const RequestResult& result, std::ostream* os);
+}  // namespace dev::net

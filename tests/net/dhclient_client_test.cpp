@@ -22,8 +22,8 @@ using net_test::ClientTree;
 using net_test::Recorded;
 
 constexpr pid_t kPid = 4242;
-constexpr int64_t kExpires = 1797662608;  // the recorded expire 2026/12/19 06:43:28
-constexpr const char* kAddress = "198.18.0.132";
+constexpr int64_t kExpires = 1797669639;  // the recorded expire 2026/12/19 08:40:39
+constexpr const char* kAddress = "198.18.0.108";
 
 std::string RecordedText(const std::string& name) {
   std::ifstream in(Recorded(name), std::ios::binary);
@@ -133,6 +133,18 @@ TEST_F(DhclientTree, ARenewStopsAtAFailedStop) {
   EXPECT_EQ(Dhclient().Renew(eth0_, tree_.HoldOf(eth0_), again, ClientTree::Later()), RequestResult::kFailed);
   ASSERT_EQ(tree_.runner.asked.size(), 1u) << "no second client started beside the first";
   EXPECT_EQ(tree_.runner.asked[0][1], "-x");
+}
+
+// dhclient's rule: only root runs it. Another user's request is refused as
+// it stands, and nothing is run.
+TEST_F(DhclientTree, AnotherUserIsRefusedAndNothingIsRun) {
+  RunningClient(tree_);
+  tree_.net().roots.user = tree_.net().roots.systemUser + 1;
+  std::optional<Command> again;
+  EXPECT_EQ(Dhclient().Renew(eth0_, tree_.HoldOf(eth0_), again, ClientTree::Later()), RequestResult::kRefused);
+  EXPECT_EQ(Dhclient().Release(eth0_, tree_.HoldOf(eth0_), again, ClientTree::Later()), RequestResult::kRefused);
+  EXPECT_TRUE(tree_.runner.asked.empty());
+  EXPECT_EQ(tree_.HoldOf(eth0_).state, LeaseState::kHeld) << "its lease still shows, from the system's folder";
 }
 
 TEST(DhclientRequests, NoneWithoutAClientOfTheAdapterAlone) {

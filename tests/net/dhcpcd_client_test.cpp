@@ -87,6 +87,10 @@ class DhcpcdTree : public ::testing::Test {
     tree_.Socket("run/dhcpcd/eth0-4.unpriv.sock");
   }
   DhcpClient& Dhcpcd() { return tree_.Client("dhcpcd"); }
+  // Whether Pelmora runs as another user than the system's.
+  void AsAnotherUser(bool another) {
+    tree_.net().roots.user = tree_.net().roots.systemUser + (another ? 1 : 0);
+  }
 
   ClientTree tree_;
 };
@@ -187,22 +191,40 @@ TEST_F(DhcpcdTree, ADaemonOfTheInterfacesOwnIsAskedByDhcpcdsCommandLine) {
   Daemon();
   const Adapter eth0 = tree_.Adapter("eth0", 2, {"198.18.0.130"});
   std::optional<Command> again;
+  // Another user is asked for too, and dhcpcd refuses: its command line
+  // cannot signal root's daemon.
+  AsAnotherUser(true);
+  RequestResult refused = Dhcpcd().Renew(eth0, tree_.HoldOf(eth0), again, ClientTree::Later());
+  EXPECT_EQ(refused, RequestResult::kRefused);
+  EXPECT_EQ(refused.words, "sending signal USR1 to pid 8859; kill: Operation not permitted");
+  EXPECT_EQ(Dhcpcd().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kRefused);
+  AsAnotherUser(false);
   EXPECT_EQ(Dhcpcd().Renew(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kAsked);
   EXPECT_EQ(Dhcpcd().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kAsked);
   ASSERT_TRUE(again);
   EXPECT_EQ(tree_.AsOnSystem((*again)[0]), "/usr/sbin/dhcpcd");
   // The released daemon has ended, its sockets left behind: dhcpcd's
   // command line finds no daemon to ask.
-  EXPECT_EQ(Dhcpcd().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kFailed);
-  // Gone: the daemon is started again as before.
+  const RequestResult none = Dhcpcd().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later());
+  EXPECT_EQ(none, RequestResult::kFailed);
+  EXPECT_EQ(none.words, "dhcpcd not running");
+  // Gone: the daemon is started again as before, in the background at
+  // once; as another user it cannot take its pid file.
   std::filesystem::remove_all(tree_.Path("run/dhcpcd"));
   EXPECT_EQ(Dhcpcd().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kNotSupported);
+  AsAnotherUser(true);
+  EXPECT_EQ(Dhcpcd().Renew(eth0, DhcpHold::WithoutLease(Dhcpcd()), again, ClientTree::Later()),
+            RequestResult::kRefused);
+  AsAnotherUser(false);
   EXPECT_EQ(Dhcpcd().Renew(eth0, DhcpHold::WithoutLease(Dhcpcd()), again, ClientTree::Later()),
             RequestResult::kAsked);
   EXPECT_EQ(tree_.runner.asked, (std::vector<Command>{{"/usr/sbin/dhcpcd", "-4", "-N", "eth0"},
                                                       {"/usr/sbin/dhcpcd", "-4", "-k", "eth0"},
+                                                      {"/usr/sbin/dhcpcd", "-4", "-N", "eth0"},
                                                       {"/usr/sbin/dhcpcd", "-4", "-k", "eth0"},
-                                                      {"/usr/sbin/dhcpcd", "-4", "eth0"}}));
+                                                      {"/usr/sbin/dhcpcd", "-4", "-k", "eth0"},
+                                                      {"/usr/sbin/dhcpcd", "-b", "-4", "eth0"},
+                                                      {"/usr/sbin/dhcpcd", "-b", "-4", "eth0"}}));
   EXPECT_TRUE(tree_.runner.recorded.empty()) << "every command run as in the lab";
 }
 
@@ -248,6 +270,23 @@ TEST_F(DhcpcdManagerTree, IsAskedForTheOneInterfaceOnItsControlSocket) {
                                                                      {"dhcpcd", "-k", "eth0"},
                                                                      restart}));
   EXPECT_TRUE(tree_.runner.asked.empty()) << "dhcpcd's command line would ask the interface's own daemon";
+}
+
+TEST_F(DhcpcdManagerTree, ItsControlSocketIsRootsAloneSoAnotherUserIsRefused) {
+  ServedBy("dhcpcd");
+  const FakeDhcpcdSocket manager(tree_.Path("run/dhcpcd/sock"), RecordedBytes("dhcpcd-manager/renew-reply.bin"));
+  tree_.OpenToAnyUser();
+  std::filesystem::permissions(tree_.Path("run"), std::filesystem::perms::all);
+  std::filesystem::permissions(tree_.Path("run/dhcpcd"), std::filesystem::perms::all);
+  ASSERT_EQ(chmod(tree_.Path("run/dhcpcd/sock").c_str(), 0), 0);
+  const Adapter eth0 = tree_.Adapter("eth0", 2, {"198.18.0.132"});
+  std::optional<Command> again;
+  std::optional<RequestResult> result;
+  ClientTree::AsAnotherUser([&] { result = Dhcpcd().Renew(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()); });
+  ASSERT_TRUE(result);
+  EXPECT_EQ(*result, RequestResult::kRefused);
+  EXPECT_NE(result->words.find("EACCES (Permission denied)"), std::string::npos) << result->words;
+  EXPECT_TRUE(manager.Requests().empty());
 }
 
 TEST(DhcpcdManager, OnlyADhcpcdOfOurNamespacesIsAsked) {

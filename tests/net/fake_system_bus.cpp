@@ -1,5 +1,7 @@
 #include "tests/net/fake_system_bus.h"
 
+#include "tests/net/client_tree.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +12,8 @@
 #include <systemd/sd-id128.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -119,6 +123,32 @@ int Append(sd_bus_message* m, const std::string& type, const Json& v) {
   return AppendBasic(m, type[0], v);
 }
 
+// A call's arguments of basic types as text; a container ends them.
+std::vector<std::string> ArgumentsOf(sd_bus_message* m) {
+  std::vector<std::string> out;
+  for (;;) {
+    char type = 0;
+    if (sd_bus_message_peek_type(m, &type, nullptr) <= 0) break;
+    if (type == 's' || type == 'o' || type == 'g') {
+      const char* text = nullptr;
+      if (sd_bus_message_read_basic(m, type, &text) < 0) break;
+      out.emplace_back(text);
+    } else if (type == 'i') {
+      int32_t i = 0;
+      if (sd_bus_message_read_basic(m, type, &i) < 0) break;
+      out.push_back(std::to_string(i));
+    } else if (type == 'u') {
+      uint32_t u = 0;
+      if (sd_bus_message_read_basic(m, type, &u) < 0) break;
+      out.push_back(std::to_string(u));
+    } else {
+      break;
+    }
+  }
+  sd_bus_message_rewind(m, 1);
+  return out;
+}
+
 struct BusCloser {
   void operator()(sd_bus* b) const { sd_bus_flush_close_unref(b); }
 };
@@ -151,9 +181,33 @@ void FakeSystemBus::Own(const std::string& service) {
 }
 
 void FakeSystemBus::Answer(const std::string& path, const std::string& interface, const std::string& member,
-                           Json reply) {
+                           Json reply, std::optional<std::vector<std::string>> arguments) {
   const std::lock_guard lock(mutex_);
-  replies_[{path, interface, member}] = std::move(reply);
+  replies_[{path, interface, member, std::move(arguments)}] = std::move(reply);
+}
+
+void FakeSystemBus::Refuse(const std::string& path, const std::string& interface, const std::string& member,
+                           const std::string& error, const std::string& message,
+                           std::optional<std::vector<std::string>> arguments) {
+  Answer(path, interface, member, Json{{"error", {{"name", error}, {"message", message}}}}, std::move(arguments));
+}
+
+void FakeSystemBus::AnswerAsRecorded(const std::string& client, bool asAnotherUser) {
+  std::ifstream in(Recorded(client + "/bus-replies.json"));
+  const Json recorded = Json::parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  for (const Json& call : recorded.at("calls")) {
+    if (call.contains("user") != asAnotherUser) continue;
+    // busctl takes the signature first, then the values.
+    std::vector<std::string> arguments;
+    const auto& args = call.at("args");
+    for (size_t i = 1; i < args.size(); ++i) arguments.push_back(args[i].get<std::string>());
+    const std::string path = call.at("path"), interface = call.at("interface"), member = call.at("member");
+    if (call.contains("error")) {
+      Refuse(path, interface, member, call["error"]["name"], call["error"]["message"], arguments);
+    } else {
+      Answer(path, interface, member, call.at("reply"), arguments);
+    }
+  }
 }
 
 void FakeSystemBus::Ignore(const std::string& member) {
@@ -203,8 +257,10 @@ void FakeSystemBus::ServeConnection(int fd) {
         const std::lock_guard lock(mutex_);
         calls_.push_back(member + " " + path);
         ignored = ignored_.contains(member);
-        if (const auto found = replies_.find({path, interface, member}); found != replies_.end())
+        if (const auto found = replies_.find({path, interface, member, ArgumentsOf(incoming)}); found != replies_.end())
           reply = found->second;
+        else if (const auto any = replies_.find({path, interface, member, std::nullopt}); any != replies_.end())
+          reply = any->second;
         if (member == "NameHasOwner") {
           const char* name = nullptr;
           owner = sd_bus_message_read(incoming, "s", &name) >= 0 && owned_.contains(name);
@@ -216,6 +272,9 @@ void FakeSystemBus::ServeConnection(int fd) {
         sd_bus_reply_method_return(incoming, "s", ":1.1");
       } else if (member == "NameHasOwner") {
         sd_bus_reply_method_return(incoming, "b", owner);
+      } else if (reply && reply->contains("error")) {
+        const std::string name = (*reply)["error"]["name"], message = (*reply)["error"]["message"];
+        sd_bus_reply_method_errorf(incoming, name.c_str(), "%s", message.c_str());
       } else if (reply) {
         sd_bus_message* out = nullptr;
         if (sd_bus_message_new_method_return(incoming, &out) >= 0) {

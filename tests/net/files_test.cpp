@@ -97,6 +97,28 @@ TEST_F(Files, IdentityChangesWithTheFileAndTimeIsTheModification) {
   EXPECT_NE(StatRegularFile(path)->identity, first->identity);
 }
 
+// A file may bear any time its file system holds: the year 10000, or as
+// far as ext4 goes (2446), is past what a count of nanoseconds in 64 bits
+// holds, and before 1970 too.
+TEST_F(Files, ATimeFarFromNowIsKeptAsItIs) {
+  const std::string path = Write("lease", "one");
+  for (const int64_t seconds : {int64_t{253402300800}, int64_t{-1}}) {
+    SCOPED_TRACE(seconds);
+    const timespec times[2] = {{0, 0}, {seconds, 999'999'999}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);  // as the file system keeps it
+    const auto status = StatRegularFile(path);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->modified, st.st_mtim.tv_sec);
+    EXPECT_EQ(status->identity.modifiedSeconds, st.st_mtim.tv_sec);
+    EXPECT_EQ(status->identity.modifiedNanoseconds, st.st_mtim.tv_nsec);
+    const timespec sooner[2] = {{0, 0}, {st.st_mtim.tv_sec - 1, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), sooner, 0), 0);
+    EXPECT_NE(StatRegularFile(path)->identity, status->identity);
+  }
+}
+
 TEST_F(Files, DirectoriesAreListedUpToTheCapAndNothingElseIs) {
   for (const char* name : {"a", "b", "c"}) Write(name, "");
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);

@@ -103,6 +103,48 @@ class MirrorTest : public ::testing::Test {
     Notify();
   }
 
+  void Address6Message(uint16_t type, uint32_t index, const char* address, uint8_t scope, uint32_t flags = 0) {
+    ifaddrmsg ifa{};
+    ifa.ifa_family = AF_INET6;
+    ifa.ifa_prefixlen = 64;
+    ifa.ifa_index = index;
+    ifa.ifa_scope = scope;
+    nlmsghdr* nlh = m.Add(type, ifa);
+    in6_addr a{};
+    inet_pton(AF_INET6, address, &a);
+    mnl_attr_put(nlh, IFA_ADDRESS, sizeof a, &a);
+    mnl_attr_put_u32(nlh, IFA_FLAGS, flags);
+    m.Close();
+    Notify();
+  }
+
+  void Route6Message(uint16_t type, uint8_t length, uint8_t protocol = RTPROT_BOOT) {
+    rtmsg rtm{};
+    rtm.rtm_family = AF_INET6;
+    rtm.rtm_dst_len = length;
+    rtm.rtm_table = RT_TABLE_MAIN;
+    rtm.rtm_type = RTN_UNICAST;
+    rtm.rtm_protocol = protocol;
+    nlmsghdr* nlh = m.Add(type, rtm);
+    in6_addr gateway{};
+    inet_pton(AF_INET6, "fe80::1", &gateway);
+    mnl_attr_put(nlh, RTA_GATEWAY, sizeof gateway, &gateway);
+    mnl_attr_put_u32(nlh, RTA_OIF, 2);
+    m.Close();
+    Notify();
+  }
+
+  std::vector<std::string> Addresses6Of(uint32_t index) const {
+    std::vector<std::string> out;
+    const auto list = mirror.Tables().addresses6.find(index);
+    if (list == mirror.Tables().addresses6.end()) return out;
+    for (const Address6& a : list->second) {
+      char text[INET6_ADDRSTRLEN];
+      out.push_back(inet_ntop(AF_INET6, a.address.data(), text, sizeof text));
+    }
+    return out;
+  }
+
   std::vector<std::string> AddressesOf(uint32_t index) const {
     std::vector<std::string> out;
     const auto list = mirror.Tables().addresses.find(index);
@@ -264,6 +306,69 @@ TEST_F(MirrorTest, RouteChangesTheKernelDoesNotAnnounceLeaveTheRoutesToADump) {
     AddressMessage(RTM_NEWADDR, 2, "198.18.0.10", 24);
     c.change(*this);
     EXPECT_EQ(mirror.RoutesStale(), c.stale) << c.what;
+  }
+}
+
+// As the kernel lists a link's IPv6 addresses: wider scopes first, a new
+// address before the others of its scope; one address once a link.
+TEST_F(MirrorTest, Ipv6AddressesKeepTheKernelsOrder) {
+  mirror.SetAddresses6({});
+  Address6Message(RTM_NEWADDR, 2, "fe80::5", RT_SCOPE_LINK, IFA_F_TENTATIVE);
+  Address6Message(RTM_NEWADDR, 2, "2001:2::1", RT_SCOPE_UNIVERSE);
+  Address6Message(RTM_NEWADDR, 2, "2001:2::2", RT_SCOPE_UNIVERSE);
+  Address6Message(RTM_NEWADDR, 2, "fec0::1", RT_SCOPE_SITE);
+  Address6Message(RTM_NEWADDR, 2, "::1", RT_SCOPE_HOST);
+  Address6Message(RTM_NEWADDR, 3, "fe80::6", RT_SCOPE_LINK);
+  EXPECT_EQ(Addresses6Of(2), (std::vector<std::string>{"2001:2::2", "2001:2::1", "fec0::1", "fe80::5", "::1"}));
+  // Its duplicate address detection over: the same address in its place.
+  Address6Message(RTM_NEWADDR, 2, "fe80::5", RT_SCOPE_LINK);
+  EXPECT_EQ(Addresses6Of(2), (std::vector<std::string>{"2001:2::2", "2001:2::1", "fec0::1", "fe80::5", "::1"}));
+  EXPECT_EQ(mirror.Tables().addresses6.at(2)[3].flags, 0u);
+  Address6Message(RTM_DELADDR, 2, "2001:2::1", RT_SCOPE_UNIVERSE);
+  EXPECT_EQ(Addresses6Of(2), (std::vector<std::string>{"2001:2::2", "fec0::1", "fe80::5", "::1"}));
+  // IPv4 is another table.
+  EXPECT_TRUE(AddressesOf(2).empty());
+  LinkMessage(RTM_DELLINK, 3, "eth1", IFF_UP);
+  EXPECT_TRUE(Addresses6Of(3).empty());
+  EXPECT_FALSE(mirror.Addresses6Stale()) << "nothing the kernel keeps back";
+}
+
+// What the kernel makes without announcing it at once, and IPv6 default
+// routes, whose place among the others is the kernel's to say.
+TEST_F(MirrorTest, Ipv6ChangesTheKernelDoesNotAnnounceLeaveThemToADump) {
+  struct Case {
+    const char* what;
+    std::function<void(MirrorTest&)> change;
+    bool addresses, routes;
+  };
+  const Case cases[] = {
+      {"a link comes up: its link-local address", [](MirrorTest& t) { t.LinkMessage(RTM_NEWLINK, 2, "eth0", IFF_UP | IFF_RUNNING); },
+       true, false},
+      {"a new link", [](MirrorTest& t) { t.LinkMessage(RTM_NEWLINK, 7, "eth7", 0); }, true, false},
+      {"a link changes but its flags", [](MirrorTest& t) { t.LinkMessage(RTM_NEWLINK, 2, "eth0", IFF_UP); }, false, false},
+      {"a default route", [](MirrorTest& t) { t.Route6Message(RTM_NEWROUTE, 0); }, false, true},
+      {"a default route gone", [](MirrorTest& t) { t.Route6Message(RTM_DELROUTE, 0); }, false, true},
+      {"a prefix route", [](MirrorTest& t) { t.Route6Message(RTM_NEWROUTE, 64); }, false, false},
+      {"a router's prefix: its addresses", [](MirrorTest& t) { t.Route6Message(RTM_NEWROUTE, 64, RTPROT_RA); }, true,
+       false},
+      {"a router's default route", [](MirrorTest& t) { t.Route6Message(RTM_NEWROUTE, 0, RTPROT_RA); }, true, true},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    mirror.SetAddresses6({});
+    mirror.SetDefaultRoutes6({});
+    c.change(*this);
+    EXPECT_EQ(mirror.Addresses6Stale(), c.addresses) << c.what;
+    EXPECT_EQ(mirror.DefaultRoutes6Stale(), c.routes) << c.what;
+  }
+  // A link that goes down or away takes its IPv6 default routes along.
+  for (const uint16_t type : {RTM_NEWLINK, RTM_DELLINK}) {
+    SetUp();
+    DefaultRoute6 r;
+    r.hops = {{2, {}}};
+    mirror.SetDefaultRoutes6({r});
+    LinkMessage(type, 2, "eth0", 0);
+    EXPECT_TRUE(mirror.DefaultRoutes6Stale()) << type;
   }
 }
 

@@ -14,6 +14,7 @@ import json
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -44,15 +45,17 @@ def jiffies_offset():
 
 def kernel_times(lab, address, offset):
     """The kernel's record of an address on eth0: its IFA_CACHEINFO, the
-    moment it was last set (boot time + tstamp + offset, a float) and the
-    moment its valid lifetime ends (None: forever)."""
+    moment it was last set (boot time + tstamp + offset, a float), the
+    moment its valid lifetime ends (None: forever), and the moment
+    CLOCK_BOOTTIME read 0."""
     dump = json.loads(lab.inside(sys.executable, ADDRESS_TIMES, "eth0").stdout)
     for a in dump["addresses"]:
         if a.get("local") == address:
             boot = dump["realtime"] - dump["monotonic"]
             set_at = boot + a["tstamp"] / 100 + offset
             ends = None if a["valid"] == INFINITE else dump["realtime"] + a["valid"]
-            return {"cacheinfo": a, "boot": boot, "set": set_at, "ends": ends}
+            return {"cacheinfo": a, "boot": boot, "boottime_zero": dump["realtime"] - dump["boottime"], "set": set_at,
+                    "ends": ends}
     return None
 
 
@@ -92,9 +95,31 @@ class Client:
         raise NotImplementedError
 
 
-def dhcpcd_dump(lab):
-    out = lab.inside("timeout", "10", "dhcpcd", "-4", "-U", "eth0", check=False).stdout
-    return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+DHCP_COOKIE = bytes([99, 130, 83, 99])
+
+
+def dhcp_options(message):
+    """The options of a DHCP message (a dhcpcd lease file is the server's
+    reply as it came), code -> bytes, an option given in parts joined; None
+    for what is no DHCP message. A message cut short keeps the options
+    whole before the cut."""
+    if len(message) < 240 or message[236:240] != DHCP_COOKIE:
+        return None
+    options, at = {}, 240
+    while at < len(message) and message[at] != 255:
+        if message[at] == 0:
+            at += 1
+            continue
+        if at + 2 > len(message) or at + 2 + message[at + 1] > len(message):
+            break
+        code, end = message[at], at + 2 + message[at + 1]
+        options[code] = options.get(code, b"") + message[at + 2:end]
+        at = end
+    return options
+
+
+def addresses(data):
+    return [socket.inet_ntoa(data[i:i + 4]) for i in range(0, len(data) - 3, 4)]
 
 
 class Dhcpcd(Client):
@@ -108,16 +133,23 @@ class Dhcpcd(Client):
         lab.start_dhcpcd()
 
     def view(self, lab):
-        # dhcpcd's own record: its -U dump and the time it wrote the lease.
-        d = dhcpcd_dump(lab)
-        written = mtime(lab, self.LEASE_FILE)
-        if "ip_address" not in d or written is None or eth0_address(lab) != d["ip_address"]:
+        # dhcpcd's own record: the lease file it wrote and the time it wrote
+        # it, read as root. Never asked of the daemon (-U): dhcpcd 9.4.1's -U
+        # of an interface its manager holds no lease for leaves the
+        # manager's control socket answering no request after it, and a
+        # release can come between any look at the lease and the -U.
+        written = lab.file_inside(self.LEASE_FILE)
+        options = dhcp_options(written[0]) if written else None
+        if not options or 51 not in options:
             return None
-        lease = int(d["dhcp_lease_time"])
-        obtained = int(written)
-        return {"address": d["ip_address"], "server": d.get("dhcp_server_identifier"), "lease": lease,
+        address = socket.inet_ntoa(written[0][16:20])
+        if eth0_address(lab) != address:
+            return None
+        lease = int.from_bytes(options[51], "big")
+        obtained = int(written[1])
+        return {"address": address, "server": addresses(options[54])[0] if 54 in options else None, "lease": lease,
                 "obtained": obtained, "expires": None if lease == INFINITE else obtained + lease,
-                "wins": d.get("netbios_name_servers", "").split()}
+                "wins": addresses(options.get(44, b""))}
 
     def renew(self, lab):
         lab.inside("dhcpcd", "-4", "-n", "eth0")
@@ -153,8 +185,8 @@ class DhcpcdManager(Dhcpcd):
     requests go on its control socket, as the command line sends them,
     with the interface in every place from where the manager's own
     command line ended (it reads the names from there). Only its renewal
-    is taken through: with none of its own to release one interface, it
-    has no Release in the matrix."""
+    is taken through so: its Release (one interface of the manager's, on
+    its control socket) is Pelmora's in the matrix."""
 
     name = "dhcpcd manager"
     shown_as = "dhcpcd"

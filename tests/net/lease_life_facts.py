@@ -35,15 +35,24 @@ def write(client, name, data, how):
     README_LINES.append((client, name, how))
 
 
+def networkd_describe(lab, index):
+    """networkd's Link.Describe() of the link, as busctl gives the reply."""
+    return lab.busctl_json("call", "org.freedesktop.network1", f"/org/freedesktop/network1/link/_3{index}",
+                           "org.freedesktop.network1.Link", "Describe")
+
+
 def networkd(server_name, offset):
     """Three renewals of networkd's own: its lease file's inode and time,
-    the address's IFA_CACHEINFO and the server's record at each."""
+    the address's IFA_CACHEINFO, the address as networkd's Link.Describe()
+    tells it on the bus (its valid lifetime's end on CLOCK_BOOTTIME) and
+    the server's record at each."""
     lab = Lab(None, server=dhcp_servers.SERVERS[server_name]())
     client = lab_clients.Networkd(offset)
-    samples, last = [], None
+    samples, last, describe = [], None, None
     try:
         client.start(lab)
         path = client.lease_file(lab)
+        index = lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
         started = time.time()
         while time.time() - started < 100:
             stat = lab.inside("stat", "-c", "%i %.9Y", path).stdout.split()
@@ -52,9 +61,13 @@ def networkd(server_name, offset):
             record = lab.server.held()
             key = (stat[1], k["cacheinfo"]["tstamp"], record)
             if key != last:
+                describe = networkd_describe(lab, index)
+                link = json.loads(describe["data"][0])
                 samples.append({"lease_file_inode": int(stat[0]), "lease_file_mtime": stat[1],
                                 "cacheinfo": k["cacheinfo"], "boot": round(k["boot"], 3),
+                                "boottime_zero": round(k["boottime_zero"], 6),
                                 "tstamp_time": round(k["set"] - offset, 3), "offset": round(offset, 3),
+                                "bus_addresses": [a for a in link.get("Addresses", []) if a.get("Family") == 2],
                                 "server": record.__dict__ if record else None})
                 last = key
             time.sleep(0.5)
@@ -63,7 +76,12 @@ def networkd(server_name, offset):
         lab.close()
     write("networkd", f"{server_name}-lease", text, f"networkd 252's lease file after three renewals from {server_name} (lease_life_facts.py networkd)")
     write("networkd", f"{server_name}-renewals.json", samples,
-          f"lease file stat, IFA_CACHEINFO and {server_name}'s record at each change, polled every 0.5 s for 100 s (lease_life_facts.py networkd)")
+          f"lease file stat, IFA_CACHEINFO, networkd's Link.Describe() addresses (boottime_zero: CLOCK_REALTIME - "
+          f"CLOCK_BOOTTIME) and {server_name}'s record at each change, polled every 0.5 s for 100 s "
+          f"(lease_life_facts.py networkd)")
+    write("networkd", f"{server_name}-describe.json", describe,
+          f"networkd 252's Link.Describe() of eth0 after three renewals from {server_name}, as busctl --json=short "
+          f"gives the reply (lease_life_facts.py networkd)")
     lines = []
     for s in samples:
         r = s["server"]

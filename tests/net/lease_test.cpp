@@ -1,12 +1,17 @@
 // What every client's lease shares: address texts, numbers, the kernel's times.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
+#include "device/net/clients/dhcpcd/dhcpcd.h"
+#include "device/net/clients/networkd/networkd.h"
 #include "device/net/dotted_quad.h"
 #include "device/net/lease.h"
 #include "device/net/lease_times.h"
 #include "device/net/text_tables.h"
+#include "device/net/time_sum.h"
 #include "tests/net/addresses.h"
 
 namespace dev::net {
@@ -35,6 +40,31 @@ TEST(AddressText, DottedQuadsAndMasksOfEveryPrefix) {
   for (const Case& c : cases) EXPECT_EQ(DottedQuad(PrefixMask(c.prefix)).view(), c.mask) << c.prefix;
   for (const char* text : {"0.0.0.0", "198.18.0.1", "10.100.200.255", "255.255.255.255"})
     EXPECT_EQ(DottedQuad(A(text)).view(), text);
+}
+
+// Sums of a time and a span from outside stay at the bound they pass.
+TEST(LeaseTimes, SumsPastWhat64BitsHoldStayAtTheBound) {
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max(), kLeast = std::numeric_limits<int64_t>::min();
+  EXPECT_EQ(TimeSum(1'800'000'000, 3600), 1'800'003'600);
+  EXPECT_EQ(TimeSum(1'800'000'000, kMost), kMost);
+  EXPECT_EQ(TimeSum(-1'800'000'000, kLeast), kLeast);
+  EXPECT_EQ(TimeBefore(kLeast + 5, 10), kLeast);
+  EXPECT_EQ(TimeBefore(kMost - 5, -10), kMost);
+  EXPECT_EQ(TimeBefore(6092626984, 0xFFFFFFFF), 1797659689);
+  // networkd's lifetime and dhcpcd's lease time as large as a record can
+  // write them, and a lease file's time at the far end.
+  const auto networkd = networkd::ParseLease("ADDRESS=198.18.0.9\nLIFETIME=9223372036854775807\n");
+  ASSERT_TRUE(networkd);
+  EXPECT_EQ(networkd->ObtainedAt(1'800'000'000).expires, kMost);
+  const std::string frame = std::string("protocol=dhcp\0ip_address=198.18.0.9\0dhcp_lease_time=9223372036854775807\0", 72);
+  const auto dump = dhcpcd::ParseDump(std::vector<std::string>{frame}, 1'800'000'000);
+  ASSERT_TRUE(dump);
+  EXPECT_EQ(dump->expires, kMost);
+  Lease far;
+  SetLeaseTimes(far, kMost - 10, 0xFFFFFFFE);
+  EXPECT_EQ(far.expires, kMost);
+  SetLeaseTimesByExpiry(far, kLeast + 10, 3600);
+  EXPECT_EQ(far.obtained, kLeast);
 }
 
 Address Dynamic(uint32_t validSeconds, uint32_t updatedCentiseconds) {

@@ -1,9 +1,13 @@
 // Prints what the live IP Helper and sockets report, as JSON, the way the
 // program asks for it (size query, zero-filled buffer, filling query), a
-// host look-up with whether the busy mark came meanwhile; or
-// renews or releases an adapter's lease; or answers such queries one a
-// line. Run by the namespace tests inside the test's own network and mount
-// namespaces.
+// host look-up with whether the busy mark came meanwhile; or renews or
+// releases an adapter's lease, and says the device's notice of what did
+// not happen; or answers such queries one a line. Beside them, the IPv6
+// addresses and default gateways of the device's own records, which no
+// platform call holds (--json shows them). Run by the namespace tests
+// inside the test's own network and mount namespaces.
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +16,9 @@
 #include <vector>
 
 #include "device/core/busy.h"
+#include "device/core/notice.h"
+#include "device/core/utf16.h"
+#include "device/net/current_adapters.h"
 #include "platform/iphelper.h"
 #include "platform/sockets.h"
 
@@ -93,6 +100,33 @@ int Adapters() {
   return chainsInside ? 0 : 3;
 }
 
+// {"NAME": {"addresses": [[ADDRESS, PREFIX], ...], "gateways": [[GATEWAY,
+// METRIC], ...]}, ...}, each list in the kernel's order.
+int Ipv6() {
+  const auto adapters = dev::net::CurrentAdapters(false);
+  if (!adapters) {
+    std::printf("{\"error\":\"no tables\"}\n");
+    return 0;
+  }
+  const auto text = [](const dev::net::Ipv6Bytes& a) {
+    char t[INET6_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET6, a.data(), t, sizeof t);
+    return Quote(t);
+  };
+  std::string out = "{";
+  for (const dev::net::Adapter& a : *adapters) {
+    std::string addresses, gateways;
+    for (const dev::net::Address6& x : a.ipv6Addresses)
+      addresses += (addresses.empty() ? "[" : ",[") + text(x.address) + "," + std::to_string(x.prefix) + "]";
+    for (const dev::net::Gateway6& g : a.ipv6Gateways)
+      gateways += (gateways.empty() ? "[" : ",[") + text(g.address) + "," + std::to_string(g.metric) + "]";
+    out += (out.size() > 1 ? "," : "") + Quote(a.link.name.c_str()) + ":{\"addresses\":[" + addresses +
+           "],\"gateways\":[" + gateways + "]}";
+  }
+  std::printf("%s}\n", out.c_str());
+  return 0;
+}
+
 int Params() {
   const auto records = TwoCalls([](unsigned char* b, PULONG s) { return GetNetworkParams(reinterpret_cast<PFIXED_INFO>(b), s); },
                                  ERROR_BUFFER_OVERFLOW);
@@ -146,7 +180,11 @@ int Lease(const char* name, bool release) {
     if (e->Index != index) continue;
     IP_ADAPTER_INDEX_MAP copy = *e;
     const DWORD result = release ? IpReleaseAddress(&copy) : IpRenewAddress(&copy);
-    std::printf("{\"index\":%u,\"lookup\":%u,\"result\":%u}\n", index, found, result);
+    // The notice as the screen would show it, taken away as the next key would.
+    const std::string notice = dev::core::ToUtf8(dev::core::notice::Text());
+    dev::core::notice::Dismiss();
+    std::printf("{\"index\":%u,\"lookup\":%u,\"result\":%u,\"notice\":%s}\n", index, found, result,
+                Quote(notice.c_str()).c_str());
     return 0;
   }
   std::printf("{\"index\":%u,\"lookup\":%u,\"result\":null}\n", index, found);
@@ -186,6 +224,7 @@ int Session() {
     if (what == "adapters") Adapters();
     else if (what == "params") Params();
     else if (what == "stats") Stats();
+    else if (what == "ipv6") Ipv6();
     else if (what.starts_with("renew ")) Lease(what.c_str() + 6, false);
     else if (what.starts_with("release ")) Lease(what.c_str() + 8, true);
     else std::printf("{\"error\":\"unknown query\"}\n");
@@ -201,9 +240,10 @@ int main(int argc, char** argv) {
   if (what == "adapters") return Adapters();
   if (what == "params") return Params();
   if (what == "stats") return Stats();
+  if (what == "ipv6") return Ipv6();
   if (what == "session") return Session();
   if ((what == "renew" || what == "release") && argc > 2) return Lease(argv[2], what == "release");
   if (what == "host") return Host(argc > 2 ? argv[2] : nullptr);
-  std::fprintf(stderr, "usage: net_probe adapters|params|stats|session|host [NAME]|renew IFACE|release IFACE\n");
+  std::fprintf(stderr, "usage: net_probe adapters|params|stats|ipv6|session|host [NAME]|renew IFACE|release IFACE\n");
   return 2;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/net/netlink_dump.h"
@@ -28,12 +29,16 @@ struct Reply {
   uint16_t flags = NLM_F_MULTI;
   uint32_t seqOffset = 0;  // added to the request's sequence number
   uint32_t port = kPort;
-  int error = 0;        // of an ERROR (EINVAL when 0) or a DONE
+  int error = 0;        // of an ERROR (EINVAL when 0, none when kAck) or a DONE
   std::string words = "";  // the kernel's extended acknowledgement
 };
 
+constexpr int kAck = -1;
+
 Reply Link(const char* name) { return {RTM_NEWLINK, name}; }
 Reply Done() { return {NLMSG_DONE, ""}; }
+// What ends the answer to a request that is not a dump: an ERROR without one.
+Reply Ack() { return {NLMSG_ERROR, "", 0, 0, kPort, kAck}; }
 
 // One read: replies one after another, and bytes to cut from its end.
 struct Chunk {
@@ -83,7 +88,7 @@ class ReplayChannel final : public DumpChannel {
       mnl_attr_put_strz(nlh, IFLA_IFNAME, r.link.c_str());
     } else if (r.type == NLMSG_ERROR) {
       auto* err = static_cast<nlmsgerr*>(mnl_nlmsg_put_extra_header(nlh, sizeof(nlmsgerr)));
-      err->error = -(r.error ? r.error : EINVAL);
+      err->error = r.error == kAck ? 0 : -(r.error ? r.error : EINVAL);
       err->msg = requests.back();
       nlh->nlmsg_flags |= NLM_F_CAPPED;
     } else {
@@ -109,11 +114,11 @@ struct Outcome {
 
 using Script = std::vector<std::vector<Chunk>>;
 
-Outcome Replay(Script runs) {
+Outcome Replay(Script runs, const DumpRequest& request = LinkDumpRequest) {
   ReplayChannel channel(std::move(runs));
   Outcome out{};
   out.ok = Dump(
-      channel, LinkDumpRequest,
+      channel, request,
       [&](std::span<const unsigned char> chunk) {
         for (const auto& l : ParseLinks(chunk)) out.links.push_back(l.name);
       },
@@ -136,6 +141,19 @@ TEST(NetlinkDump, HandsOnEveryChunkUpToDone) {
   EXPECT_EQ(o.links, (std::vector<std::string>{"eth0", "eth1", "eth2"}));
   EXPECT_EQ(o.restarts, 0);
   EXPECT_EQ(o.requests, 1u);
+}
+
+TEST(NetlinkDump, ALinkAskedForByNameEndsAtTheAcknowledgement) {
+  const DumpRequest named = NamedLinkRequest("bn7");
+  const Outcome found = Replay({{Chunk{{Link("bn7")}}, Chunk{{Ack()}}}}, named);
+  EXPECT_TRUE(found.ok);
+  EXPECT_EQ(found.links, (std::vector<std::string>{"bn7"}));
+  const Outcome missing = Replay({{Chunk{{Reply{NLMSG_ERROR, "", 0, 0, kPort, ENODEV}}}}}, named);
+  EXPECT_TRUE(missing.ok) << "no link of that name: an answer without links";
+  EXPECT_TRUE(missing.links.empty());
+  EXPECT_FALSE(Replay({{Chunk{{Reply{NLMSG_ERROR, "", 0, 0, kPort, EINVAL}}}}}, named).ok);
+  EXPECT_FALSE(Replay({{Chunk{{Link("eth0"), Reply{NLMSG_ERROR, "", 0, 0, kPort, ENODEV}}}}}).ok)
+      << "a dump's ENODEV is a failure";
 }
 
 TEST(NetlinkDump, RepliesToAnotherRequestOrPortFailTheDump) {
@@ -264,25 +282,63 @@ TEST(NetlinkDump, EachRunAsksWithANewSequenceNumber) {
   EXPECT_TRUE(channel.requests[0].nlmsg_flags & NLM_F_DUMP);
 }
 
+// The attribute of that type in a request, or null.
+const nlattr* Attribute(const nlmsghdr* nlh, size_t header, uint16_t type) {
+  std::pair<uint16_t, const nlattr*> wanted{type, nullptr};
+  mnl_attr_parse(
+      nlh, static_cast<unsigned>(header),
+      [](const nlattr* attr, void* data) {
+        auto* w = static_cast<std::pair<uint16_t, const nlattr*>*>(data);
+        if (mnl_attr_get_type(attr) == w->first) w->second = attr;
+        return MNL_CB_OK;
+      },
+      &wanted);
+  return wanted.second;
+}
+
 TEST(NetlinkDump, RequestsAskForLinksWithoutCountersAndTheMainRoutingTable) {
   char buffer[MNL_SOCKET_BUFFER_SIZE];
   nlmsghdr* links = LinkDumpRequest(buffer, 7);
   EXPECT_EQ(links->nlmsg_seq, 7u);
-  const nlattr* mask = nullptr;
-  mnl_attr_parse(
-      links, sizeof(ifinfomsg),
-      [](const nlattr* attr, void* found) {
-        if (mnl_attr_get_type(attr) == IFLA_EXT_MASK) *static_cast<const nlattr**>(found) = attr;
-        return MNL_CB_OK;
-      },
-      &mask);
+  const nlattr* mask = Attribute(links, sizeof(ifinfomsg), IFLA_EXT_MASK);
   ASSERT_NE(mask, nullptr);
   EXPECT_TRUE(mnl_attr_get_u32(mask) & RTEXT_FILTER_SKIP_STATS);
   const auto* route = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(RouteDumpRequest(buffer, 8)));
   EXPECT_EQ(route->rtm_table, RT_TABLE_MAIN);
   EXPECT_EQ(route->rtm_family, AF_INET);
+  const auto* route6 = static_cast<const rtmsg*>(mnl_nlmsg_get_payload(Route6DumpRequest(buffer, 8)));
+  EXPECT_EQ(route6->rtm_table, RT_TABLE_MAIN);
+  EXPECT_EQ(route6->rtm_family, AF_INET6);
+  // Both families' addresses in one dump; IPv4's alone where the kernel
+  // reordered them.
   const auto* address = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(AddressDumpRequest(buffer, 9)));
-  EXPECT_EQ(address->ifa_family, AF_INET);
+  EXPECT_EQ(address->ifa_family, AF_UNSPEC);
+  EXPECT_EQ(address->ifa_index, 0);
+  const auto* address4 = static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(Address4DumpRequest(buffer, 9)));
+  EXPECT_EQ(address4->ifa_family, AF_INET);
+}
+
+TEST(NetlinkDump, RequestsOfOneLinkAskForItAlone) {
+  char buffer[MNL_SOCKET_BUFFER_SIZE];
+  const nlmsghdr* named = NamedLinkRequest("bn7")(buffer, 3);
+  EXPECT_EQ(named->nlmsg_type, RTM_GETLINK);
+  EXPECT_FALSE(named->nlmsg_flags & NLM_F_DUMP);
+  EXPECT_TRUE(named->nlmsg_flags & NLM_F_ACK);
+  const nlattr* name = Attribute(named, sizeof(ifinfomsg), IFLA_IFNAME);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(mnl_attr_get_str(name), "bn7");
+  for (const DumpRequest& dump : {DumpRequest(AddressDumpRequest), DumpRequest(Address6DumpRequest)}) {
+    const nlmsghdr* addresses = OnLinkAlone(dump, 42)(buffer, 4);
+    EXPECT_TRUE(addresses->nlmsg_flags & NLM_F_DUMP);
+    EXPECT_EQ(static_cast<const ifaddrmsg*>(mnl_nlmsg_get_payload(addresses))->ifa_index, 42);
+  }
+  for (const DumpRequest& dump : {DumpRequest(RouteDumpRequest), DumpRequest(Route6DumpRequest)}) {
+    const nlmsghdr* routes = OnLinkAlone(dump, 42)(buffer, 5);
+    EXPECT_EQ(static_cast<const rtmsg*>(mnl_nlmsg_get_payload(routes))->rtm_table, RT_TABLE_MAIN);
+    const nlattr* through = Attribute(routes, sizeof(rtmsg), RTA_OIF);
+    ASSERT_NE(through, nullptr);
+    EXPECT_EQ(mnl_attr_get_u32(through), 42u);
+  }
 }
 
 }  // namespace

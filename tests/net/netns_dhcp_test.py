@@ -19,15 +19,25 @@ PROBE = None
 SLACK = 5  # seconds between what two clocks note for one event
 
 
+def used_last(items, used):
+    """The kernel's order with the entry Linux uses (its index) moved last,
+    as the records' chains end with it."""
+    return items if used is None else items[:used] + items[used + 1:] + [items[used]]
+
+
 def kernel_view(lab, name="eth0"):
-    """Addresses with masks, default gateways and hardware address as ip -j says."""
+    """Addresses with masks, default gateways and hardware address as ip -j
+    says, each chain ending with what Linux uses: the first address that
+    is not secondary (a lease's, where it is the only one), the gateway of
+    the lowest metric."""
     link = lab.ip_json("link", "show", "dev", name)[0]
-    addrs = []
-    for entry in lab.ip_json("-4", "addr", "show", "dev", name):
-        for a in entry.get("addr_info", []):
-            mask = str(ipaddress.IPv4Network(f"0.0.0.0/{a['prefixlen']}").netmask)
-            addrs.append([a["local"], mask])
-    gws = [r["gateway"] for r in lab.ip_json("-4", "route", "show", "default", "dev", name) if "gateway" in r]
+    info = [a for entry in lab.ip_json("-4", "addr", "show", "dev", name) for a in entry.get("addr_info", [])]
+    primary = next((i for i, a in enumerate(info) if not a.get("secondary")), None)
+    addrs = [[a["local"], str(ipaddress.IPv4Network(f"0.0.0.0/{a['prefixlen']}").netmask)]
+             for a in used_last(info, primary)]
+    routes = [r for r in lab.ip_json("-4", "route", "show", "default", "dev", name) if "gateway" in r]
+    lowest = min(range(len(routes)), key=lambda i: routes[i].get("metric", 0)) if routes else None
+    gws = [r["gateway"] for r in used_last(routes, lowest)]
     return {"addresses": addrs or [["0.0.0.0", "0.0.0.0"]], "gateways": gws or ["0.0.0.0"],
             "hw": link.get("address", "")}
 
@@ -44,6 +54,11 @@ CLIENTS = {
 }
 CLIENT_PROGRAMS = {"dhcpcd": "dhcpcd", "dhcpcd manager": "dhcpcd", "dhclient": "dhclient",
                    "systemd-networkd": "systemd-networkd", "NetworkManager": "NetworkManager"}
+# How long each client tries for a lease before it gives up, which bounds a
+# request's wait: dhcpcd's and dhclient's default timeouts, NetworkManager's
+# ipv4.dhcp-timeout; networkd has none of its own, and is waited for a
+# minute, the most any request is.
+CLIENT_SECONDS = {"dhcpcd": 30, "dhcpcd manager": 30, "dhclient": 60, "systemd-networkd": 60, "NetworkManager": 45}
 RELEASED = {"dhcp": 1, "addresses": [["0.0.0.0", "0.0.0.0"]], "server": "", "wins": ["", ""],
             "obtained": 0, "expires": 0}
 LEASE_FIELDS = ("dhcp", "addresses", "gateways", "server", "wins", "obtained", "expires")
@@ -51,6 +66,11 @@ LEASE_FIELDS = ("dhcp", "addresses", "gateways", "server", "wins", "obtained", "
 
 def leased(session):
     return (a := session.adapter()) and a["dhcp"] and a["server"] and a
+
+
+def addressed(session):
+    """eth0 with a DHCP address, whatever its client tells of the lease."""
+    return (a := session.adapter()) and a["dhcp"] and a["addresses"][0][0] != "0.0.0.0" and a
 
 
 class ClientLab(unittest.TestCase):
@@ -105,12 +125,14 @@ class ReleaseThenRenew(ClientLab):
             # NetworkManager has no renewal in place: Renew of a held lease
             # is refused, and nothing is asked of it.
             options = lab.nmcli_dhcp4()
-            self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 50})
+            self.assertEqual(session.ask("renew eth0"), {
+                "index": index, "lookup": 0, "result": 50,
+                "notice": "NetworkManager cannot renew a held lease; use Release, then Renew"})
             renewed = session.adapter()
             self.assertEqual(renewed, a)
             self.assertEqual(lab.nmcli_dhcp4(), options)
         else:
-            self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0})
+            self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0, "notice": ""})
             # The program looks at the adapter right after the call.
             renewed = session.adapter()
             self.assertGreater(renewed["obtained"], a["obtained"], "renew did not move the lease forward")
@@ -122,17 +144,20 @@ class ReleaseThenRenew(ClientLab):
         self.assertEqual({k: released[k] for k in RELEASED}, RELEASED, "a DHCP client still manages the adapter")
         if self.server_told:
             self.assertTrue(lab.wait_for(lambda: lab.dnsmasq_leases() == [], 5), lab.dnsmasq_leases())
-        # A run that did not see the release knows the client by what runs:
-        # a dhcpcd manager and networkd (by its .network file) still manage
-        # the link; dhcpcd's and dhclient's own processes have ended, and
-        # NetworkManager's device is disconnected.
-        self.assertEqual(lab.adapter()["dhcp"], int(client in ("dhcpcd manager", "systemd-networkd")))
+        # A run that did not see the release knows it too (dhcpcd's and
+        # dhclient's own processes have ended, NetworkManager's device is
+        # disconnected): it is remembered for the user and the namespace.
+        self.assertEqual({k: lab.adapter()[k] for k in RELEASED}, RELEASED, "the release was not remembered")
         return index, renewed
 
     def again(self, index, renewed, client):
+        """Renew after the release, asked by a run that did not make it: what
+        the release left gets the lease again."""
         time.sleep(2)
-        self.assertEqual(self.session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0})
-        back = self.session.adapter()
+        session = self.lab.session()
+        self.addCleanup(session.close)
+        self.assertEqual(session.ask("renew eth0"), {"index": index, "lookup": 0, "result": 0, "notice": ""})
+        back = session.adapter()
         self.assertGreater(back["obtained"], renewed["obtained"], "no new lease after the release")
         self.assert_peers_agree(back, client)
         return back
@@ -215,9 +240,9 @@ class DhcpcdManager(ClientLab):
 
 
 class RenewWithoutServer(ClientLab):
-    """A renewal that reaches no server returns within its bound with the
-    lease and the address as they were, and leaves nothing running that it
-    started."""
+    """A renewal that reaches no server returns once the client's own time
+    has passed, with the lease and the address as they were, tells the user
+    so, and leaves nothing running that it started."""
 
     def check(self, client, result=1460):
         a = self.start(client)
@@ -225,8 +250,14 @@ class RenewWithoutServer(ClientLab):
         leases = lab.dnsmasq_leases()
         lab.stop_server()
         started = time.monotonic()
-        self.assertEqual(session.ask("renew eth0")["result"], result, "a renewal that did not finish is no success")
-        self.assertLess(time.monotonic() - started, 12, "the renewal was not bounded")
+        asked = session.ask("renew eth0")
+        took = time.monotonic() - started
+        self.assertEqual(asked["result"], result, "a renewal that did not finish is no success")
+        if result == 1460:
+            self.assertEqual(asked["notice"], f"No DHCP server answered in {CLIENT_SECONDS[client]} s; "
+                                              "lease and address unchanged")
+            self.assertGreaterEqual(took, CLIENT_SECONDS[client] - 1, "the client was not given its time")
+        self.assertLess(took, CLIENT_SECONDS[client] + 10, "the renewal was not bounded by the client's time")
         after = session.adapter()
         self.assertEqual({k: after[k] for k in LEASE_FIELDS}, {k: a[k] for k in LEASE_FIELDS})
         self.assertEqual(kernel_view(lab)["addresses"], a["addresses"])
@@ -254,8 +285,25 @@ class RenewWithoutServer(ClientLab):
 
 class AsAnyUser(ClientLab):
     """A user without rights sees every field the client lets users read,
-    the same as root, with times that stay from one look to the next;
-    Renew and Release are refused and change nothing."""
+    the same as root, with times that stay from one look to the next.
+    Renew and Release are asked of the client, which refuses by its own
+    rules, changes nothing, and the notice says so."""
+
+    # What each client answers nobody: dhcpcd its command line's refusal
+    # or its root-only socket, dhclient its rule (root runs it), networkd
+    # its polkit (renew) and the kernel (the link down); NetworkManager,
+    # with auth-polkit=false here, lets every user disconnect (which the
+    # lease-life labs go through), and renews no held lease for anyone.
+    REFUSED = {
+        "dhcpcd": ("dhcpcd lets only root renew; run Pelmora with sudo",
+                   "dhcpcd lets only root release; run Pelmora with sudo"),
+        "dhcpcd manager": ("dhcpcd lets only root renew; run Pelmora with sudo",
+                           "dhcpcd lets only root release; run Pelmora with sudo"),
+        "dhclient": ("dhclient lets only root renew; run Pelmora with sudo",
+                     "dhclient lets only root release; run Pelmora with sudo"),
+        "systemd-networkd": ("systemd-networkd does not let this user renew; run Pelmora with sudo",
+                             "systemd-networkd lets only root release; run Pelmora with sudo"),
+    }
 
     def check(self, client):
         root = self.start(client)
@@ -264,8 +312,13 @@ class AsAnyUser(ClientLab):
         for _ in range(3):
             self.assertEqual(nobody.adapter(), root)
             time.sleep(0.6)
-        for request in ("renew eth0", "release eth0"):
-            self.assertEqual(nobody.ask(request)["result"], 5)
+        if client == "NetworkManager":
+            self.assertEqual(nobody.ask("renew eth0")["notice"],
+                             "NetworkManager cannot renew a held lease; use Release, then Renew")
+        else:
+            for request, notice in zip(("renew eth0", "release eth0"), self.REFUSED[client]):
+                asked = nobody.ask(request)
+                self.assertEqual((asked["result"], asked["notice"]), (5, notice), request)
         self.assertEqual(self.session.adapter(), root)
 
     def test_dhcpcd(self):
@@ -282,6 +335,90 @@ class AsAnyUser(ClientLab):
 
     def test_networkmanager(self):
         self.check("NetworkManager")
+
+
+class WithoutTimes(unittest.TestCase):
+    """udhcpc and ConnMan, which keep no record of a lease's times: what
+    root and another user are told of their requests."""
+
+    def lab(self, start):
+        lab = Lab(PROBE)
+        self.addCleanup(lab.close)
+        start(lab)
+        root, nobody = lab.session(), lab.session(user="65534")
+        self.addCleanup(root.close)
+        self.addCleanup(nobody.close)
+        self.assertTrue(lab.wait_for(lambda: addressed(root)), "no DHCP address reported")
+        return lab, root, nobody
+
+    def test_udhcpc(self):
+        lab, root, nobody = self.lab(Lab.start_udhcpc)
+        # Only root can tell udhcpc by its process: another user sees no
+        # client, and is told so.
+        asked = nobody.ask("release eth0")
+        self.assertEqual((asked["result"], asked["notice"]),
+                         (50, "No DHCP client manages this adapter: there is no lease to release"))
+        # Its renewal shows nothing to wait for: the call returns once
+        # udhcpc has the signal, and udhcpc renews.
+        told = len(lab.udhcpc_events())
+        started = time.monotonic()
+        self.assertEqual(root.ask("renew eth0"), {"index": addressed(root)["index"], "lookup": 0, "result": 0,
+                                                  "notice": ""})
+        self.assertLess(time.monotonic() - started, 5, "a renewal that cannot be seen was waited for")
+        self.assertTrue(lab.wait_for(lambda: any(e["event"] == "renew" for e in lab.udhcpc_events()[told:]), 10),
+                        "udhcpc did not renew")
+        self.assertEqual(root.ask("release eth0")["notice"], "")
+        self.assertEqual(kernel_view(lab)["addresses"], [["0.0.0.0", "0.0.0.0"]])
+        self.assertEqual(root.ask("renew eth0")["notice"], "")
+        self.assertTrue(addressed(root), "no lease after the release")
+
+    def test_connman(self):
+        lab, root, nobody = self.lab(Lab.start_connman)
+        # No renewal in place, for anyone; with no polkit in the lab,
+        # ConnMan lets every user disconnect and connect.
+        asked = nobody.ask("renew eth0")
+        self.assertEqual((asked["result"], asked["notice"]),
+                         (50, "ConnMan cannot renew a held lease; use Release, then Renew"))
+        self.assertEqual((nobody.ask("release eth0")["notice"]), "")
+        self.assertEqual(kernel_view(lab)["addresses"], [["0.0.0.0", "0.0.0.0"]])
+        asked = nobody.ask("renew eth0")
+        self.assertEqual((asked["result"], asked["notice"]), (0, ""))
+        self.assertTrue(addressed(root), "no lease after the release")
+
+
+class NetworkManagersPolicy(unittest.TestCase):
+    """NetworkManager decides who may ask: with auth-polkit=false every user
+    releases and gets a lease again; with root-only another user is refused
+    and told so, and root is not."""
+
+    def lab(self, auth_polkit):
+        lab = Lab(PROBE)
+        self.addCleanup(lab.close)
+        lab.start_networkmanager(auth_polkit=auth_polkit)
+        session = lab.session(user="65534")
+        self.addCleanup(session.close)
+        self.assertTrue(lab.wait_for(lambda: leased(session)), "no DHCP lease reported")
+        return lab, session
+
+    def test_every_user_where_its_policy_lets(self):
+        lab, nobody = self.lab("false")
+        asked = nobody.ask("release eth0")
+        self.assertEqual((asked["result"], asked["notice"]), (0, ""))
+        self.assertEqual(kernel_view(lab)["addresses"], [["0.0.0.0", "0.0.0.0"]])
+        asked = nobody.ask("renew eth0")
+        self.assertEqual((asked["result"], asked["notice"]), (0, ""))
+        self.assertTrue(leased(nobody))
+
+    def test_root_only(self):
+        lab, nobody = self.lab("root-only")
+        before = nobody.adapter()
+        asked = nobody.ask("release eth0")
+        self.assertEqual((asked["result"], asked["notice"]),
+                         (5, "NetworkManager does not let this user release; run Pelmora with sudo"))
+        self.assertEqual(nobody.adapter(), before)
+        root = lab.session()
+        self.addCleanup(root.close)
+        self.assertEqual(root.ask("release eth0"), {"index": before["index"], "lookup": 0, "result": 0, "notice": ""})
 
 
 class StaticLinks(unittest.TestCase):
@@ -307,15 +444,18 @@ class StaticLinks(unittest.TestCase):
                 a = by_name[name]
                 self.assertEqual({k: a[k] for k in ("addresses", "gateways", "hw")}, kernel_view(lab, name), name)
                 self.assertEqual((a["dhcp"], a["server"], a["obtained"], a["expires"]), (0, "", 0, 0), name)
-            self.assertEqual(by_name["st0"]["addresses"], [["198.19.1.10", "255.255.255.0"], ["198.19.2.10", "255.255.255.128"]])
+            # The first primary, which Linux uses, last: the panel shows it.
+            self.assertEqual(by_name["st0"]["addresses"], [["198.19.2.10", "255.255.255.128"], ["198.19.1.10", "255.255.255.0"]])
             self.assertEqual(by_name["st1"]["description"], "st1: Bench link B")
             self.assertEqual(by_name["st0"]["description"], "st0")
             self.assertTrue(all(a["type"] == 6 for a in adapters))
             # No client holds these links: renew and release are refused,
-            # and refused without privileges whatever the link.
-            self.assertEqual(lab.probe_json("renew", "st0")["result"], 50)
-            self.assertEqual(lab.probe_json("release", "st0")["result"], 50)
-            self.assertEqual(lab.probe_json("renew", "st0", user="65534")["result"], 5)
+            # for every user alike, and the notice says why.
+            for user in (None, "65534"):
+                for request in ("renew", "release"):
+                    asked = lab.probe_json(request, "st0", user=user)
+                    self.assertEqual((asked["result"], asked["notice"]), (50, "No DHCP client manages this adapter: "
+                                                                             f"there is no lease to {request}"))
         finally:
             lab.close()
 

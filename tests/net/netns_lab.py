@@ -8,7 +8,9 @@ of the machine's (so that one Pelmora starts anew is hook-free too),
 dhclient with a script of the lab's. systemd-networkd and NetworkManager
 run in the client namespace on a system bus of the lab's own, which can
 start no service. Everything is removed again on close, also after a
-failure."""
+failure. Everything run in the client's namespaces has the lab's own
+XDG_RUNTIME_DIR, so that what Pelmora keeps for the user there (the
+releases it remembers) stays in the lab too."""
 
 import json
 import os
@@ -201,6 +203,8 @@ class Lab:
         self.server_ns = f"pmnet-s-{tag}"
         self.client_ns = f"pmnet-c-{tag}"
         self.tmp = tempfile.mkdtemp(prefix="pelmora-net-")
+        self.runtime = f"{self.tmp}/xdg-runtime"
+        os.mkdir(self.runtime, 0o700)
         self.procs = []
         self.holder = None
         try:
@@ -293,7 +297,8 @@ class Lab:
 
     def enter(self):
         """The command line that enters the client's namespaces."""
-        return ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "-u", "--"]
+        return ["nsenter", "-t", str(self.holder.pid), "-m", "-n", "-u", "--", "env",
+                f"XDG_RUNTIME_DIR={self.runtime}"]
 
     def start_inside(self, *args, log=None):
         """Starts a service in the client's namespaces; it runs until close."""
@@ -304,6 +309,16 @@ class Lab:
     def session(self, user=None):
         """One net_probe that stays open, asked one query a line."""
         return Session(self, user)
+
+    def file_inside(self, path):
+        """A file as the client's namespaces see it, read through the
+        holder's root in one open: its bytes and the time it was written,
+        or None if there is none."""
+        try:
+            with open(f"/proc/{self.holder.pid}/root{path}", "rb") as f:
+                return f.read(), os.fstat(f.fileno()).st_mtime
+        except FileNotFoundError:
+            return None
 
     def write_inside(self, path, text):
         self.inside("sh", "-c", f"cat > {path} <<'PELMORA_EOF'\n{text}PELMORA_EOF\n")
@@ -369,13 +384,15 @@ class Lab:
         if not self.wait_for(lambda: self.inside("test", "-f", f"/run/systemd/netif/leases/{index}", check=False).returncode == 0, 30):
             raise RuntimeError("systemd-networkd got no lease: " + open(f"{self.tmp}/networkd.log").read())
 
-    def start_networkmanager(self):
+    def start_networkmanager(self, auth_polkit="false"):
         """NetworkManager in the foreground, with configuration and state of
         the lab's own, managing eth0 only, its dispatcher scripts none;
-        back once it holds a lease."""
+        back once it holds a lease. auth_polkit: its auth-polkit, "false"
+        (every user may control it; the lab runs no polkit) or "root-only"."""
         self.inside("sh", "-c", "mkdir -p /run/lab-nm/connections /run/lab-nm/empty /var/lib/NetworkManager && "
                     "mount --bind /run/lab-nm/empty /etc/NetworkManager/dispatcher.d")
-        self.write_inside("/run/lab-nm/NetworkManager.conf", NETWORKMANAGER_CONF)
+        self.write_inside("/run/lab-nm/NetworkManager.conf",
+                          NETWORKMANAGER_CONF.replace("auth-polkit=false", f"auth-polkit={auth_polkit}"))
         self.write_inside("/run/lab-nm/connections/lab.nmconnection", NETWORKMANAGER_CONNECTION)
         self.inside("chmod", "600", "/run/lab-nm/connections/lab.nmconnection")
         self.without_udev()
@@ -504,7 +521,7 @@ class Lab:
 class Session:
     """One net_probe in the lab that stays open, asked one query a line."""
 
-    ANSWER = 30  # seconds; a lease call returns within its 10 s
+    ANSWER = 75  # seconds; a lease call returns within the client's own time, a minute at most
 
     def __init__(self, lab, user):
         cmd = lab.enter()

@@ -1,15 +1,20 @@
 """The whole lease life with every server and client: dnsmasq, ISC Kea and
 ISC dhcpd each serve each of seven clients in a lab of its own, all labs
 side by side. Each pair is taken through a lease, a renewal the client
-makes by itself (past T1 of a short lease), a Renew, a Release and a Renew
-after it, each done with the client's own tools; at each step the client's
-own view is compared with the server's record of the lease.
+makes by itself (by T1 of a short lease), a Renew, a Release and a Renew
+after it; at each step the client's own view is compared with the
+server's record of the lease. The requests are Pelmora's own, pressed on
+its panel (the real binary on a terminal, started anew for each), where
+PANEL says so, and otherwise made with the client's own tools.
 
-Where Pelmora's `--json` is compared as well: pelmora_view() takes a lab
-and gives what Pelmora shows of eth0, expected_view() what the lab says it
-should show; KNOWN_WRONG lists the steps where it is known to be wrong
-today, with the reason, each to be taken out when fixed.
-Usage: netns_lease_matrix_test.py PELMORA (as root)."""
+At each step Pelmora's `--json`, a run of its own, is compared as well:
+pelmora_view() takes a lab and gives what Pelmora shows of eth0,
+expected_view() what the lab says it should show; KNOWN_WRONG lists the
+steps where it is known to be wrong today, with the reason, each to be
+taken out when fixed.
+Usage: netns_lease_matrix_test.py PELMORA (as root). LAB_PAIRS="dnsmasq/dhcpcd
+manager,kea/udhcpc" runs those pairs alone; LAB_WORKERS sets how many run
+side by side."""
 
 import concurrent.futures
 import json
@@ -24,6 +29,7 @@ import dhcp_servers  # noqa: E402
 import lab_clients  # noqa: E402
 import netns_lab  # noqa: E402
 from netns_lab import Lab  # noqa: E402
+from netns_screen_test import MENU, NO_LEASE_TIME, UTF8, Screen, panel  # noqa: E402
 
 PELMORA = None
 STEPS = ("leased", "renewed by itself", "renewed", "released", "renewed after release")
@@ -31,27 +37,26 @@ STEPS = ("leased", "renewed by itself", "renewed", "released", "renewed after re
 # the two can fall in seconds next to each other.
 SLACK = 1
 # Whole steps a client has no own request for.
-NO_MANAGER_RELEASE = ("dhcpcd 9.4.1's command line has no release of one interface of a manager "
-                      "(-k eth0: 'dhcpcd not running'; -M -k eth0 stops the manager)")
 NOT_OFFERED = {("NetworkManager", "renewed"): "connect is refused while it holds a lease",
-               ("ConnMan", "renewed"): "no request renews in place (connect is refused while connected)",
-               ("dhcpcd manager", "released"): NO_MANAGER_RELEASE,
-               ("dhcpcd manager", "renewed after release"): NO_MANAGER_RELEASE}
+               ("ConnMan", "renewed"): "no request renews in place (connect is refused while connected)"}
+# The steps whose request is Pelmora's, pressed on its panel: every request
+# of the two clients that have no tool of their own to speak of (a signal,
+# a bus call), and every Release, so that a run of its own (--json) and the
+# next start know of it; the Renew after a Release is then a new start's.
+# A dhcpcd manager is asked for the one interface on its control socket, as
+# its own command line cannot (-k eth0: "dhcpcd not running"; -M -k eth0
+# stops the manager).
+RELEASE_AND_BACK = ("released", "renewed after release")
+PANEL = {"udhcpc": ("renewed", *RELEASE_AND_BACK), "ConnMan": RELEASE_AND_BACK, "dhcpcd": RELEASE_AND_BACK,
+         "dhcpcd manager": RELEASE_AND_BACK, "dhclient": RELEASE_AND_BACK, "NetworkManager": RELEASE_AND_BACK}
+BUTTON = {"renewed": "Renew", "released": "Release", "renewed after release": "Renew"}
+# Clients that keep no lease record Pelmora can read: their lease is the
+# address alone, with no server and no times.
+NO_RECORD = ("udhcpc", "ConnMan")
 
 # (client, server or None for every server, step): why Pelmora's --json is
 # wrong there today. Every other step of every pair is compared.
-LEASE_STALE = "networkd does not rewrite its lease file for a renewal that brings the same lease"
-NOT_FOUND = "the client is not looked for: DHCP Disabled"
-ENDED = "after the release the client has ended (or disconnected): DHCP Disabled in a new run"
 KNOWN_WRONG = {
-    # (dnsmasq's T1 and T2 differ from one lease to the next, mostly.)
-    ("systemd-networkd", None, "renewed by itself"): LEASE_STALE,
-    ("systemd-networkd", None, "renewed"): LEASE_STALE,
-    ("dhcpcd", None, "released"): ENDED,
-    ("dhclient", None, "released"): ENDED,
-    ("NetworkManager", None, "released"): ENDED,
-    **{("udhcpc", None, step): NOT_FOUND for step in STEPS},
-    **{("ConnMan", None, step): NOT_FOUND for step in STEPS},
 }
 
 
@@ -74,6 +79,9 @@ def expected_view(client, step, record):
     if step == "released":
         return {"dhcp_enabled": True, "dhcp_client": client, "addresses": [], "dhcp_server": None,
                 "obtained": None, "expires": None}
+    if client in NO_RECORD:
+        return {"dhcp_enabled": True, "dhcp_client": client, "addresses": [record.address], "dhcp_server": None,
+                "obtained": None, "expires": None}
     return {"dhcp_enabled": True, "dhcp_client": client, "addresses": [record.address],
             "dhcp_server": netns_lab.SERVER, "obtained": record.obtained, "expires": record.expires}
 
@@ -92,11 +100,64 @@ def agree(view, record):
     return near(view["obtained"], record.obtained) and near(view["expires"], record.expires)
 
 
-def same_shown(shown, expected):
-    """Pelmora's view is the expected one, its times within SLACK."""
-    times = ("obtained", "expires")
-    return (all(near(shown[k], expected[k]) for k in times)
-            and {k: v for k, v in shown.items() if k not in times} == {k: v for k, v in expected.items() if k not in times})
+TIMES = ("obtained", "expires")
+
+
+def without_times(view):
+    return {k: v for k, v in view.items() if k not in TIMES}
+
+
+def same_times(shown, expected):
+    """Pelmora's times are the expected ones, within SLACK."""
+    return all(near(shown[k], expected[k]) for k in TIMES)
+
+
+class Panel:
+    """Pelmora on a terminal of its own in the lab, started anew for one
+    request: its button pressed for eth0 (the lab's one adapter), and
+    closed (File, Close) once the outcome is seen."""
+
+    def __init__(self, lab):
+        self.screen = Screen(lab.tmp)
+        if os.path.exists(self.screen.status):
+            os.remove(self.screen.status)  # the last start's
+        self.screen.start([*lab.enter(), "env", *[f"{k}={v}" for k, v in UTF8.items()], PELMORA])
+
+    def press(self, button):
+        """The button pressed; the panel as it showed eth0 before."""
+        try:
+            rows = self.screen.wait(lambda rows: "Stats..." in "\n".join(rows) and "Lease expires" in "\n".join(rows),
+                                    30, "the panel")
+            self.screen.tab_to(button)
+            self.screen.keys("Enter")
+            return panel(rows)
+        except BaseException:
+            self.screen.close()
+            raise
+
+    def close(self):
+        """File, Close once the request has returned (a Renew of a lease that
+        shows no renewal, udhcpc's, waits out its bound): Pelmora ends with
+        1."""
+        screen = self.screen
+        try:
+            rows = screen.wait(lambda rows: "Please wait" not in rows[0], 60, "the end of the request")
+            # A notice on the menu bar's row tells a request not done (and
+            # would take the F10 below).
+            notice = rows[-1].strip().removeprefix("File").strip()
+            if notice:
+                raise AssertionError(f"Pelmora's notice: {notice}:\n{screen.text()}")
+            screen.keys("F10")
+            screen.wait(lambda rows: all(m in "\n".join(rows) for m in MENU), 30, "the File menu")
+            menu = screen.styled()
+            screen.keys("Up")  # from the first item to the last, Close
+            screen.wait(lambda rows: screen.styled() != menu, 5, "the highlight on Close")
+            screen.keys("Enter")
+            ended = screen.exit_code(30)
+            if ended != 1:
+                raise AssertionError(f"Pelmora ended with {ended}:\n{screen.text()}")
+        finally:
+            screen.close()
 
 
 class Pair:
@@ -106,62 +167,111 @@ class Pair:
     def __init__(self, server, client):
         self.server, self.client = server, client
         self.steps = {}
+        self.before = {}  # step -> the panel before its button was pressed
         self.error = None
+        self.seconds = None  # the whole run's, lab and all
 
     def snap(self, lab, step, seconds=None):
-        self.steps[step] = {"record": lab.server.held(), "view": self.client.view(lab),
-                            "addresses": [a for a in [lab_clients.eth0_address(lab)] if a],
-                            "pelmora": pelmora_view(lab), "seconds": seconds}
+        record = lab.server.held()
+        expected = (expected_view(self.client.shown_as or self.client.name, step, record)
+                    if record or step == "released" else None)
 
-    def settle(self, lab, after=None, seconds=20):
+        def pelmora_settled():
+            # What Pelmora reads (the kernel's address, the client's files)
+            # may follow the client's new lease by a moment: it is looked
+            # at again for that moment, and what it shows then is checked.
+            view = pelmora_view(lab)
+            agrees = expected and without_times(view) == without_times(expected) and same_times(view, expected)
+            return view if agrees else None
+
+        self.steps[step] = {"record": record, "view": self.client.view(lab),
+                            "addresses": [a for a in [lab_clients.eth0_address(lab)] if a],
+                            "pelmora": lab.wait_for(pelmora_settled, 3) or pelmora_view(lab), "seconds": seconds}
+
+    def settle(self, lab, after=None, seconds=20, seen=None):
         """Waits until the server holds a lease newer than `after` and the
-        client's view agrees with it."""
+        client's view agrees with it, and is newer than the view `seen`
+        before: a lease renewed within SLACK of the last one agrees with the
+        client's view of the last one too, before the client has written the
+        new one down."""
         def settled():
-            record = lab.server.held()
+            record, view = lab.server.held(), self.client.view(lab)
+            newer = not seen or not view or None in (seen["obtained"], view["obtained"]) \
+                or view["obtained"] > seen["obtained"]
             return (record and (after is None or record.obtained > after.obtained)
-                    and agree(self.client.view(lab), record) and record)
+                    and agree(view, record) and newer and record)
         return lab.wait_for(settled, seconds)
 
-    def timed(self, lab, request, after):
+    def request(self, lab, step):
+        """The step's request, Pelmora's or the client's own (PANEL); what
+        ends it once its outcome is seen."""
+        if step in PANEL.get(self.client.name, ()):
+            pelmora = Panel(lab)
+            self.before[step] = pelmora.press(BUTTON[step])
+            return pelmora.close
+        {"renewed": self.client.renew, "released": self.client.release,
+         "renewed after release": self.client.again}[step](lab)
+        return lambda: None
+
+    def timed(self, lab, step, after):
+        seen = self.client.view(lab)
         started = time.monotonic()
-        request(lab)
-        self.settle(lab, after)
-        return round(time.monotonic() - started, 2)
+        done = self.request(lab, step)
+        self.settle(lab, after, seen=seen)
+        seconds = round(time.monotonic() - started, 2)
+        done()
+        return seconds
 
     def run(self):
+        begun = time.monotonic()
         lab = Lab(None, server=dhcp_servers.SERVERS[self.server]())
         try:
             self.client.start(lab)
             first = self.settle(lab)
             self.snap(lab, "leased")
-            # Past T1 the client renews by itself.
+            # By T1 the client renews by itself, ISC dhclient at a moment it
+            # picks between 3/4 of T1 and T1: a renewal waited for from T1
+            # on would often be its second, up to 3/4 of T1 later.
             lease = lab.server.lease
-            lab.wait_for(lambda: (r := lab.server.held()) and r.obtained >= first.obtained + lease // 2 - 2,
+            lab.wait_for(lambda: (r := lab.server.held()) and r.obtained >= first.obtained + lease // 2 * 3 // 4 - 2,
                          lease * 0.75 + 10)
             self.settle(lab, first, 10)
             self.snap(lab, "renewed by itself")
             if (self.client.name, "renewed") not in NOT_OFFERED:
                 time.sleep(1.1)  # lease times are whole seconds
-                self.snap(lab, "renewed", self.timed(lab, self.client.renew, lab.server.held()))
-            if (self.client.name, "released") in NOT_OFFERED:
-                return self
+                self.snap(lab, "renewed", self.timed(lab, "renewed", lab.server.held()))
             before = lab.server.held()
             started = time.monotonic()
-            self.client.release(lab)
+            done = self.request(lab, "released")
             lab.wait_for(lambda: not self.client.view(lab) and not lab_clients.eth0_address(lab)
                          and (not self.client.tells_server or not lab.server.held()), 10)
-            self.snap(lab, "released", round(time.monotonic() - started, 2))
+            seconds = round(time.monotonic() - started, 2)
+            done()
+            self.snap(lab, "released", seconds)
             time.sleep(1.1)
-            self.snap(lab, "renewed after release", self.timed(lab, self.client.again, before))
+            self.snap(lab, "renewed after release", self.timed(lab, "renewed after release", before))
         except Exception:
             self.error = traceback.format_exc()
         finally:
             lab.close()
+            self.seconds = round(time.monotonic() - begun)
         return self
 
 
-def run_matrix(servers, clients, workers):
-    pairs = [Pair(s, c) for s in servers for c in clients]
+def selected_pairs(clients):
+    """Every server with every client, or those LAB_PAIRS names."""
+    chosen = os.environ.get("LAB_PAIRS")
+    pairs = [Pair(s, c) for s in dhcp_servers.SERVERS for c in clients]
+    if not chosen:
+        return pairs
+    names = {tuple(name.split("/", 1)) for name in chosen.split(",")}
+    unknown = names - {(p.server, p.client.name) for p in pairs}
+    if unknown:
+        raise ValueError(f"LAB_PAIRS names no pair of the matrix: {sorted(unknown)}")
+    return [p for p in pairs if (p.server, p.client.name) in names]
+
+
+def run_matrix(pairs, workers):
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         return {(p.server, p.client.name): p for p in pool.map(Pair.run, pairs)}
 
@@ -169,9 +279,11 @@ def run_matrix(servers, clients, workers):
 def summary(results):
     """A line per pair and step: the seconds the step's request took, and
     by how many seconds the client's and Pelmora's obtained and expires
-    differ from the server's record."""
+    differ from the server's record; and a line of the seconds the pair's
+    whole run took."""
     lines = []
     for (server, client), pair in sorted(results.items()):
+        lines.append(f"{server:8} {client:17} {'(all of it)':22} took {pair.seconds or '-':>5}")
         for step, seen in pair.steps.items():
             record, view, shown = seen["record"], seen["view"], seen["pelmora"]
 
@@ -194,11 +306,13 @@ class LeaseMatrix(unittest.TestCase):
         offset = lab_clients.jiffies_offset()
         clients = list(lab_clients.clients(offset).values())
         started = time.monotonic()
-        cls.results = run_matrix(list(dhcp_servers.SERVERS), clients, int(os.environ.get("LAB_WORKERS", "21")))
+        cls.results = run_matrix(selected_pairs(clients), int(os.environ.get("LAB_WORKERS", "21")))
         print(f"matrix: {len(cls.results)} pairs in {time.monotonic() - started:.0f} s", file=sys.stderr)
         print(summary(cls.results), file=sys.stderr)
 
     def check(self, server, client):
+        if (server, client) not in self.results:
+            self.skipTest("not among LAB_PAIRS")
         pair = self.results[(server, client)]
         self.assertIsNone(pair.error, pair.error)
         c = pair.client
@@ -225,12 +339,23 @@ class LeaseMatrix(unittest.TestCase):
                     if previous is not None:
                         self.assertGreater(record.obtained, previous.obtained, "no newer lease")
                     previous = record
+            shown, expected = seen["pelmora"], expected_view(c.shown_as or c.name, step, record)
+            if step == "renewed after release" and step in pair.before:
+                with self.subTest(step=step, seen="the new start's panel before Renew"):
+                    # It knew of the release: DHCP enabled, no lease.
+                    before = pair.before[step]
+                    self.assertEqual((before["IP address"], before["Lease obtained"], before["Lease expires"]),
+                                     ("0.0.0.0", NO_LEASE_TIME, NO_LEASE_TIME))
             with self.subTest(step=step, seen="pelmora"):
                 reason = known_wrong(client, server, step)
                 if reason:
                     self.skipTest(f"known wrong: {reason}")
-                shown, expected = seen["pelmora"], expected_view(c.shown_as or c.name, step, record)
-                self.assertTrue(same_shown(shown, expected), f"pelmora {shown} against {expected}")
+                self.assertEqual(without_times(shown), without_times(expected))
+            with self.subTest(step=step, seen="pelmora times"):
+                reason = known_wrong(client, server, step)
+                if reason:
+                    self.skipTest(f"known wrong: {reason}")
+                self.assertTrue(same_times(shown, expected), f"pelmora {shown} against {expected}")
 
 
 def add_cases():

@@ -32,7 +32,6 @@ TEXTFILES = "/var/lib/prometheus/node-exporter"  # Debian's, private to each lab
 DYNAMIC_UID = "61873"
 SCRAPE = ("import sys, urllib.request; "
           "sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=5).read().decode())")
-INFINITE = 2**32 - 1  # DHCP's lease time of an infinite lease
 
 
 def unit_commands(binary):
@@ -134,7 +133,7 @@ class Leases(unittest.TestCase):
         on what it wrote and scraped; the scrape and what Pelmora's --json
         says."""
         lease = lambda: next(r for r in pelmora_json(lab) if r["name"] == "eth0")
-        self.assertTrue(lab.wait_for(lambda: lease()["lease_expires_seconds"] is not None), lease())
+        self.assertTrue(lab.wait_for(lambda: lease()["lease_obtained_seconds"] is not None), lease())
         lab.inside("mkdir", "-p", TEXTFILES)
         self.assertEqual(run_service(lab.enter()), "")
         exporter = NodeExporter(lab.enter(), TEXTFILES, f"{lab.tmp}/node_exporter.log")
@@ -200,8 +199,8 @@ class Leases(unittest.TestCase):
         self.assertEqual(served[0], "0", "dnsmasq's record of a lease that never ends")
         self.assertEqual(one(scraped, "pelmora_lease_expiry_timestamp_seconds", name="eth0"), float("inf"))
         self.assertEqual(one(scraped, "pelmora_lease_infinite", name="eth0"), 1)
-        self.assertEqual(records["eth0"]["lease_expires_seconds"] - records["eth0"]["lease_obtained_seconds"],
-                         INFINITE)
+        # --json: no expiry, and a field that says it never comes.
+        self.assertEqual((records["eth0"]["lease_expires_seconds"], records["eth0"]["lease_infinite"]), (None, True))
 
 
 # Names the kernel takes: any byte but '/', ':', NUL and blanks, at most

@@ -1,10 +1,15 @@
 """The IP Helper of a process that stays open, while links, addresses and
-routes come and go by the hundred in a namespace of the test's own: once
-the churn stops, what it reports equals what `ip -j addr`, `ip -j link` and
-`ip -j route` say, also after bursts large enough to make the kernel drop
-notifications; and its resident size stays flat from one round to the next.
-The same churn with the real Pelmora open on a terminal while a user moves
-through its list. Usage: netns_mirror_test.py PROBE PELMORA (as root)."""
+routes of both families come and go by the hundred in a namespace of the
+test's own: once the churn stops, what it reports equals what `ip -j addr`,
+`ip -j link` and `ip -j route` say (each chain ending with what Linux uses:
+the primary address, the lowest-metric gateway; the IPv6 addresses and
+default gateways of the device's own records in the kernel's order), also
+after bursts large enough to make the kernel drop notifications; and its
+resident size stays flat from one round to the next. The same churn with
+the real Pelmora open on a terminal while a user moves through its list,
+and told of no IPv6 change, as it shows no IPv6.
+IPv6 addresses are of the benchmarking range 2001:2::/48 and link-local.
+Usage: netns_mirror_test.py PROBE PELMORA (as root)."""
 
 import ipaddress
 import json
@@ -78,32 +83,64 @@ def mask(prefix):
     return str(ipaddress.IPv4Network(f"0.0.0.0/{prefix}").netmask)
 
 
+def used_last(items, used):
+    """A chain as the panel reads it: the kernel's order, the entry Linux
+    uses (its index, or None) moved last."""
+    if used is None:
+        return items
+    return items[:used] + items[used + 1:] + [items[used]]
+
+
+def primary(addr_info):
+    """The index of the first address that is not secondary."""
+    return next((i for i, a in enumerate(addr_info) if not a.get("secondary")), None)
+
+
+def default_hops(routes, family_default="default"):
+    """dev -> [(gateway, metric)] of the unicast default routes, in the
+    kernel's order."""
+    hops = {}
+    for r in routes:
+        if r["dst"] != family_default or r.get("type", "unicast") != "unicast":
+            continue
+        for hop in r.get("nexthops", [r]):
+            if "gateway" in hop:
+                hops.setdefault(hop["dev"], []).append((hop["gateway"], r.get("metric", 0)))
+    return hops
+
+
+def lowest_metric(hops):
+    """The index of the first gateway of the lowest metric, as `ip route
+    get` picks it."""
+    return min(range(len(hops)), key=lambda i: hops[i][1]) if hops else None
+
+
 def expected(ns):
     """What the adapter records and counts must be, from iproute2's JSON."""
     links = ns.json("link")
     addrs = ns.json("-4", "addr")
     routes = ns.json("-4", "route", "show", "table", "main")
-    gateways = {}
-    for r in routes:
-        if r["dst"] != "default" or r.get("type", "unicast") != "unicast":
-            continue
-        for hop in r.get("nexthops", [r]):
-            if "gateway" in hop:
-                gateways.setdefault(hop["dev"], []).append(hop["gateway"])
+    hops = default_hops(routes)
     adapters = {}
-    for a in addrs:
-        if "LOOPBACK" in a["flags"]:
-            continue
-        adapters[a["ifname"]] = {
-            "addresses": [[i["local"], mask(i["prefixlen"])] for i in a["addr_info"]] or [["0.0.0.0", "0.0.0.0"]],
-            "gateways": gateways.get(a["ifname"], ["0.0.0.0"]),
-        }
     for l in links:
-        if "LOOPBACK" not in l["flags"]:
-            adapters.setdefault(l["ifname"], {"addresses": [["0.0.0.0", "0.0.0.0"]],
-                                              "gateways": gateways.get(l["ifname"], ["0.0.0.0"])})
+        if "LOOPBACK" in l["flags"]:
+            continue
+        own = next((a["addr_info"] for a in addrs if a["ifname"] == l["ifname"]), [])
+        addresses = [[i["local"], mask(i["prefixlen"])] for i in used_last(own, primary(own))]
+        gateways = [g for g, _ in used_last(hops.get(l["ifname"], []), lowest_metric(hops.get(l["ifname"], [])))]
+        adapters[l["ifname"]] = {"addresses": addresses or [["0.0.0.0", "0.0.0.0"]], "gateways": gateways or ["0.0.0.0"]}
     counts = [len(links), sum(len(a["addr_info"]) for a in addrs), len(routes)]
     return adapters, counts
+
+
+def expected6(ns):
+    """The IPv6 addresses and default gateways of each link, in the
+    kernel's order, from iproute2's JSON."""
+    addrs = {a["ifname"]: a.get("addr_info", []) for a in ns.json("-6", "addr")}
+    hops = default_hops(ns.json("-6", "route", "show", "table", "main"))
+    return {l["ifname"]: {"addresses": [[i["local"], i["prefixlen"]] for i in addrs.get(l["ifname"], [])],
+                          "gateways": [[g, m] for g, m in hops.get(l["ifname"], [])]}
+            for l in ns.json("link") if "LOOPBACK" not in l["flags"]}
 
 
 def reported(session):
@@ -124,22 +161,37 @@ def setup_commands():
 
 def churn_commands(round_):
     """One round of changes, and what undoes them: links added and removed,
-    primary, secondary and host-scope addresses, default routes, links taken
-    down and up."""
+    primary, secondary and host-scope addresses, IPv6 addresses, default
+    routes of both families (some through two gateways, some multipath),
+    links taken down and up."""
     do, undo = [], []
     for i in range(LINKS):
         a, b = f"s{i}a", f"s{i}b"
-        net = f"198.18.{i}"
-        do += [f"addr add {net}.1/24 dev {a}", f"addr add {net}.2/24 dev {a}", f"addr add {net}.3/32 dev {b} scope host"]
-        undo += [f"addr flush dev {a}", f"addr flush dev {b}"]
+        net, net6 = f"198.18.{i}", f"2001:2:0:{i:x}"
+        do += [f"addr add {net}.1/24 dev {a}", f"addr add {net}.2/24 dev {a}", f"addr add {net}.3/32 dev {b} scope host",
+               f"addr add {net6}::1/64 dev {a} nodad", f"addr add {net6}::2/64 dev {a} nodad"]
+        undo += [f"addr flush dev {a} scope global", f"addr flush dev {b} scope global", f"addr flush dev {b} scope host"]
         if i % 10 == round_ % 10:
             do += [f"link add n{i}a type veth peer name n{i}b", f"addr add 198.19.{i}.1/24 dev n{i}a",
                    f"link set n{i}a up"]
             undo.append(f"link del n{i}a")
         if i % 25 == 0:
-            do.append(f"route add default via {net}.254 dev {a} metric {100 + i}")
+            do += [f"route add default via {net}.254 dev {a} metric {100 + i}",
+                   f"route add default via {net}.253 dev {a} metric {500 + i}"]
+        # (On links that stay up: an IPv6 route outlives the link's addresses.)
+        # (IPv6 takes one route a metric: a second one is appended to it.)
+        if i % 25 == 1:
+            do += [f"route add ::/0 via fe80::{i:x} dev {a} metric {2000 + i}",
+                   f"route add ::/0 via fe80::{i + 1:x} dev {a} metric {1000 + i}",
+                   f"route append ::/0 via fe80::{i + 2:x} dev {b} metric {1000 + i}"]
+            undo += [f"route del ::/0 via fe80::{i:x} dev {a} metric {2000 + i}",
+                     f"route del ::/0 via fe80::{i + 1:x} dev {a} metric {1000 + i}",
+                     f"route del ::/0 via fe80::{i + 2:x} dev {b} metric {1000 + i}"]
+        if i % 25 == 12:
+            do.append(f"route add ::/0 metric {10 + i} nexthop via fe80::1 dev {a} nexthop via fe80::2 dev {b}")
+            undo.append(f"route del ::/0 metric {10 + i}")
         if i % 3 == 0:
-            do.append(f"addr del {net}.1/24 dev {a}")
+            do += [f"addr del {net}.1/24 dev {a}", f"addr del {net6}::1/64 dev {a}"]
         if i % 7 == 0:
             do += [f"link set {a} down", f"link set {b} down"]
             undo += [f"link set {a} up", f"link set {b} up"]
@@ -173,6 +225,10 @@ class MirrorUnderChurn(unittest.TestCase):
         for name in want:
             self.assertEqual(got[name], want[name], f"{when}: {name}")
         self.assertEqual(got_counts, counts, f"{when}: interfaces, addresses, routes")
+        want6, got6 = expected6(self.ns), self.session.ask("ipv6")
+        self.assertEqual(sorted(got6), sorted(want6), f"{when}: IPv6")
+        for name in want6:
+            self.assertEqual(got6[name], want6[name], f"{when}: {name}, IPv6")
 
     def test_records_equal_a_fresh_look_once_the_churn_stops(self):
         self.assertEqual(self.session.ask("adapters"), {"error": 232}, "no adapter but loopback yet")
@@ -220,6 +276,10 @@ class MirrorUnderChurn(unittest.TestCase):
              "addr del 198.18.4.1/32 dev s0a\n"),
             ("link gone", "addr add 198.18.5.1/24 dev s0a\nroute add default via 198.18.5.254 dev s0a\n",
              "link del s0a\n"),
+            ("link down, IPv6", "route add ::/0 via fe80::1 dev s0a\nroute add ::/0 via fe80::2 dev s0b metric 5\n",
+             "link set s0a down\n"),
+            ("link gone, IPv6", "route add ::/0 metric 7 nexthop via fe80::1 dev s0a nexthop via fe80::2 dev s0b\n",
+             "link del s0a\n"),
         ]
         for what, setup, change in cases:
             self.ns.ip(batch="link add s0a type veth peer name s0b\nlink set s0a up\nlink set s0b up\n" + setup)
@@ -246,6 +306,11 @@ class PanelUnderChurn(unittest.TestCase):
         self.screen = Screen(self.folder)
         self.addCleanup(self.screen.close)
 
+    def start_pelmora(self):
+        self.screen.start(["ip", "netns", "exec", self.ns.name, "env", f"XDG_RUNTIME_DIR={self.folder}/runtime",
+                           PELMORA])
+        self.screen.wait(lambda rows: "Renew" in "\n".join(rows), what="the panel")
+
     def pelmora_pid(self):
         programs = netns_lab.programs_in(self.ns.name).items()
         return next((pid for pid, program in programs if program == "pelmora"), None)
@@ -267,9 +332,7 @@ class PanelUnderChurn(unittest.TestCase):
         return panel(self.screen.wait(lambda rows: panel(rows)["adapter"] == name, what=name))
 
     def test_the_chosen_adapter_shows_what_ip_says_once_the_churn_stops(self):
-        self.screen.start(["ip", "netns", "exec", self.ns.name, "env", f"XDG_RUNTIME_DIR={self.folder}/runtime",
-                           PELMORA])
-        self.screen.wait(lambda rows: "Renew" in "\n".join(rows), what="the panel")
+        self.start_pelmora()
         peaks = []
         for round_ in range(ROUNDS):
             do, undo = churn_commands(round_)
@@ -292,13 +355,14 @@ class PanelUnderChurn(unittest.TestCase):
                 mover.join()
             self.assertIsNotNone(self.pelmora_pid(), f"round {round_}: Pelmora ended")
             self.close_list()
-            for name in ("s5a", "s21a"):
+            for name in ("s5a", "s21a", "s25a"):
                 shown = self.choose(name)
-                want = (self.ns.json("-4", "addr", "show", "dev", name) or [{}])[0].get("addr_info", [])
+                own = (self.ns.json("-4", "addr", "show", "dev", name) or [{}])[0].get("addr_info", [])
+                want = used_last(own, primary(own))
                 self.assertEqual(shown["IP address"], want[-1]["local"] if want else "0.0.0.0", f"round {round_}: {name}")
                 self.assertEqual(shown["Subnet mask"], mask(want[-1]["prefixlen"]) if want else "0.0.0.0")
-                routes = [r for r in self.ns.json("-4", "route", "show", "default") if r.get("dev") == name]
-                self.assertEqual(shown["Default gateway"], routes[-1]["gateway"] if routes else "0.0.0.0")
+                hops = default_hops(self.ns.json("-4", "route", "show", "default")).get(name, [])
+                self.assertEqual(shown["Default gateway"], hops[lowest_metric(hops)][0] if hops else "0.0.0.0")
             self.ns.ip(batch=undo)
             self.assertEqual(self.choose("s5a")["IP address"], "0.0.0.0", f"round {round_}: undone")
             peaks.append(self.peak_kib())
@@ -310,6 +374,29 @@ class PanelUnderChurn(unittest.TestCase):
         if not sanitized:
             self.assertLess(peaks[-1] - peaks[0], 1024, f"peak resident KiB by round: {peaks}")
 
+    def test_the_screen_is_told_of_no_ipv6_changes(self):
+        """The screen shows no IPv6: its notifications would only fill the
+        queue that its next key takes in (or that overflows, and costs a
+        dump of every table)."""
+        self.start_pelmora()
+        pid = self.pelmora_pid()
+
+        def queued_after(commands):
+            """The bytes waiting on the screen's notification socket (its
+            port is its process id) after the changes."""
+            self.ns.ip(batch=commands)
+            time.sleep(0.2)
+            rows = run("ip", "netns", "exec", self.ns.name, "cat", "/proc/net/netlink").stdout.splitlines()[1:]
+            queued = [int(r.split()[4]) for r in rows if r.split()[1] == "0" and r.split()[2] == str(pid)]
+            self.assertEqual(len(queued), 1, rows)
+            return queued[0]
+
+        ipv6 = "".join(f"addr add 2001:2:0:{i:x}::1/64 dev s{i % LINKS}a nodad\n"
+                       f"route add 2001:2:1:{i:x}::/64 via fe80::1 dev s{i % LINKS}a\n"
+                       f"addr del 2001:2:0:{i:x}::1/64 dev s{i % LINKS}a\n" for i in range(200))
+        self.assertEqual(queued_after(ipv6), 0)
+        # The same look sees a change the screen follows.
+        self.assertGreater(queued_after("addr add 198.18.0.1/24 dev s0a\n"), 0)
 
 if __name__ == "__main__":
     if len(sys.argv) < 3 or os.geteuid() != 0:

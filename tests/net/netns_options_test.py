@@ -1,6 +1,7 @@
 """The real pelmora's --print, --json and --report with no terminal, inside
 network namespaces of this test's own: fixed addresses on 198.18.0.0/15
-compared with `ip -j addr` and `ip -j route`, a lease of the kernel's, the
+(and IPv6 ones of the benchmarking range 2001:2::/48) compared with `ip -j
+-d link`, `ip -j addr` and `ip -j route`, a lease of the kernel's, the
 leases of dhcpcd and dhclient from dnsmasq, as root and as nobody; and each
 failure as one line on standard error with a non-zero status.
 Usage: netns_options_test.py PELMORA (as root)."""
@@ -90,21 +91,43 @@ class Namespace:
 
 
 def kernel_links(ns):
-    """Per link but loopback: index, hardware address, addresses with prefix
-    lengths in the kernel's order, default gateways; from ip -j."""
+    """Per link but loopback: index, hardware address, kind, operational
+    state, MTU, addresses with prefix lengths (and whether secondary) and
+    default gateways with their metrics, of both families, each in the
+    kernel's order; from ip -j."""
     links = {}
-    for link in ns.ip_json("link", "show"):
+    for link in ns.ip_json("-d", "link", "show"):
         if link["ifname"] == "lo":
             continue
-        links[link["ifname"]] = {"index": link["ifindex"], "hw": link.get("address", ""), "addresses": [], "gateways": []}
+        links[link["ifname"]] = {"index": link["ifindex"], "hw": link.get("address", ""), "addresses": [],
+                                 "gateways": [], "kind": link.get("linkinfo", {}).get("info_kind"),
+                                 "operstate": link["operstate"], "mtu": link["mtu"], "addresses6": [],
+                                 "gateways6": []}
     for entry in ns.ip_json("-4", "addr", "show"):
         if entry["ifname"] in links:
             for a in entry.get("addr_info", []):
-                links[entry["ifname"]]["addresses"].append((a["local"], a["prefixlen"], a.get("valid_life_time")))
-    for r in ns.ip_json("-4", "route", "show", "default"):
-        if "gateway" in r and r.get("dev") in links:
-            links[r["dev"]]["gateways"].append(r["gateway"])
+                links[entry["ifname"]]["addresses"].append((a["local"], a["prefixlen"], a.get("valid_life_time"),
+                                                             a.get("secondary", False)))
+    for entry in ns.ip_json("-6", "addr", "show"):
+        if entry["ifname"] in links:
+            for a in entry.get("addr_info", []):
+                links[entry["ifname"]]["addresses6"].append((a["local"], a["prefixlen"], a["scope"]))
+    for family, key in (("-4", "gateways"), ("-6", "gateways6")):
+        for r in ns.ip_json(family, "route", "show", "table", "main", "default"):
+            for hop in r.get("nexthops", [r]):
+                if "gateway" in hop and hop.get("dev") in links:
+                    links[hop["dev"]][key].append((hop["gateway"], r.get("metric", 0)))
     return links
+
+
+def panel_address(addresses):
+    """The address the panel shows: the first that is not secondary."""
+    return next((a for a in addresses if not a[3]), ("0.0.0.0", 0, None, False))
+
+
+def panel_gateway(gateways):
+    """The gateway the panel shows: the lowest metric, first of equals."""
+    return min(gateways, key=lambda g: g[1])[0] if gateways else "0.0.0.0"
 
 
 def mask(prefix):
@@ -127,9 +150,13 @@ class FixedAddresses(unittest.TestCase):
             ns.ip("link", "add", "op2", "type", "veth", "peer", "name", "op3")
             for n in ("op0", "op1", "op3"):
                 ns.ip("link", "set", n, "up")
-            ns.ip("addr", "add", "198.18.20.2/24", "dev", "op0")
             ns.ip("addr", "add", "198.18.21.2/25", "dev", "op0")
-            ns.ip("route", "add", "default", "via", "198.18.20.1", "dev", "op0")
+            ns.ip("addr", "add", "198.18.20.2/24", "dev", "op0")
+            ns.ip("addr", "add", "198.18.20.3/24", "dev", "op0")  # secondary
+            ns.ip("route", "add", "default", "via", "198.18.20.254", "dev", "op0", "metric", "100")
+            ns.ip("route", "add", "default", "via", "198.18.20.1", "dev", "op0", "metric", "5")
+            ns.ip("addr", "add", "2001:2:0:20::2/64", "dev", "op0", "nodad")
+            ns.ip("route", "add", "::/0", "via", "fe80::1", "dev", "op0", "metric", "300")
             ns.ip("addr", "add", "198.18.22.7/24", "dev", "op1", "valid_lft", str(cls.LIFETIME),
                   "preferred_lft", str(cls.LIFETIME))
             ns.ip("addr", "add", "198.19.3.3/16", "dev", "op3")
@@ -149,10 +176,14 @@ class FixedAddresses(unittest.TestCase):
             for r in records:
                 k = links[r["name"]]
                 self.assertEqual((r["index"], r["hardware_address"]), (k["index"], k["hw"]), r["name"])
-                self.assertEqual([(a["address"], a["prefix_length"]) for a in r["addresses"]],
-                                 [(a, p) for a, p, _ in k["addresses"]], r["name"])
-                self.assertEqual([a["subnet_mask"] for a in r["addresses"]], [mask(p) for _, p, _ in k["addresses"]])
-                self.assertEqual(r["gateways"], k["gateways"], r["name"])
+                self.assertEqual([(a["address"], a["prefix_length"], a["secondary"]) for a in r["addresses"]],
+                                 [(a, p, s) for a, p, _, s in k["addresses"]], r["name"])
+                self.assertEqual([a["subnet_mask"] for a in r["addresses"]], [mask(p) for _, p, _, _ in k["addresses"]])
+                self.assertEqual([(g["gateway"], g["metric"]) for g in r["gateways"]], k["gateways"], r["name"])
+                self.assertEqual([(a["address"], a["prefix_length"], a["scope"]) for a in r["ipv6_addresses"]],
+                                 k["addresses6"], r["name"])
+                self.assertEqual([(g["gateway"], g["metric"]) for g in r["ipv6_gateways"]], k["gateways6"], r["name"])
+                self.assertEqual((r["kind"], r["operstate"], r["mtu"]), (k["kind"], k["operstate"], k["mtu"]), r["name"])
                 self.assertEqual(r["wins_servers"], [])
                 self.assertIsNone(r["dhcp_server"])
                 self.assertEqual((r["dhcp_enabled"], r["dhcp_client"], r["lease_expires"], r["lease_expires_seconds"]),
@@ -167,10 +198,11 @@ class FixedAddresses(unittest.TestCase):
             blocks[name] = (entry, fields)
             self.assertEqual(list(fields), LABELS, name)
             self.assertEqual(fields["Adapter address"], k["hw"].upper().replace(":", "-"), name)
-            # The panel shows the last address with its mask, the last gateway.
-            last = k["addresses"][-1] if k["addresses"] else ("0.0.0.0", 0, None)
-            self.assertEqual((fields["IP address"], fields["Subnet mask"]), (last[0], mask(last[1])), name)
-            self.assertEqual(fields["Default gateway"], (k["gateways"] or ["0.0.0.0"])[-1], name)
+            # The panel shows what Linux uses: the primary address with its
+            # mask, the gateway of the lowest metric.
+            shown = panel_address(k["addresses"])
+            self.assertEqual((fields["IP address"], fields["Subnet mask"]), (shown[0], mask(shown[1])), name)
+            self.assertEqual(fields["Default gateway"], panel_gateway(k["gateways"]), name)
             self.assertEqual((fields["DHCP server"], fields["Primary WINS"], fields["Secondary WINS"]), ("", "", ""))
             self.assertEqual((fields["Lease obtained"], fields["Lease expires"]), ("DHCP Disabled", "DHCP Disabled"))
         # Every adapter: the same blocks, each once, and as nobody too.
@@ -185,7 +217,7 @@ class FixedAddresses(unittest.TestCase):
         lines = r.stdout.split("\n")
         self.assertEqual(lines[1:4], ["www.oribel.example", "", "Current IP"])
         self.assertEqual(lines[4], "  " + os.uname().nodename)
-        own = {a for k in kernel_links(self.ns).values() for a, _, _ in k["addresses"]}
+        own = {a for k in kernel_links(self.ns).values() for a, _, _, _ in k["addresses"]}
         self.assertIn(lines[5][2:], own)
         addrs = sum(len(e.get("addr_info", [])) for e in self.ns.ip_json("-4", "addr", "show"))
         self.assertIn(f"  Interfaces: {len(self.ns.ip_json('link', 'show'))}", lines)
@@ -208,7 +240,9 @@ class OnlyLoopback(unittest.TestCase):
             r = ns.pelmora("--print", check=False)
             self.assertEqual((r.returncode, r.stdout), (1, ""))
             self.assertEqual(r.stderr, "pelmora: No adapter information exists for the local computer 232\n")
-            self.assertEqual(ns.pelmora("--json").stdout, "[]\n")
+            # --json as --print: its empty list, and status 1.
+            j = ns.pelmora("--json", check=False)
+            self.assertEqual((j.returncode, j.stdout, j.stderr), (1, "[]\n", "pelmora: no network adapter to list\n"))
         finally:
             ns.close()
 
@@ -227,7 +261,7 @@ class Leases(unittest.TestCase):
             view = {e["ifname"]: e for e in lab.ip_json("-4", "addr", "show", "dev", "eth0")}["eth0"]
             self.assertEqual([(a["address"], a["prefix_length"]) for a in r["addresses"]],
                              [(a["local"], a["prefixlen"]) for a in view["addr_info"]])
-            self.assertEqual(r["gateways"], [netns_lab.SERVER])
+            self.assertEqual([g["gateway"] for g in r["gateways"]], [netns_lab.SERVER])
             self.assertEqual((r["dhcp_enabled"], r["dhcp_server"], r["wins_servers"]), (True, netns_lab.SERVER, netns_lab.WINS))
             [lease] = lab.dnsmasq_leases()
             expiry = int(lease[0])
@@ -244,6 +278,12 @@ class Leases(unittest.TestCase):
             # user read its lease (dhcpcd through its -U).
             as_nobody = json.loads(lab.inside(PELMORA, "--json", user="65534").stdout)
             self.assertEqual(next(x for x in as_nobody if x["name"] == "eth0"), r)
+            # A static address beside the lease, after it in the kernel's
+            # order: the panel still shows the leased one beside its times.
+            lab.inside("ip", "addr", "add", "198.18.30.7/24", "dev", "eth0")
+            self.assertEqual([a["address"] for a in record()["addresses"]], [lease[2], "198.18.30.7"])
+            [(_, fields)] = parse_blocks(lab.inside(PELMORA, "--print", "eth0").stdout)
+            self.assertEqual((fields["IP address"], fields["Subnet mask"]), (lease[2], "255.255.255.0"))
         finally:
             lab.close()
 

@@ -7,11 +7,15 @@ are asked with ended. Run again (as root) when a client changes:
     python3 tests/net/netns_record.py tests/net/recorded
 
 Each client gets a folder with the files as they were and commands.json,
-one entry per command: its arguments and its exit code."""
+one entry per command: its arguments, the user who ran it (root where it
+names none), its exit code and what it said (its output and errors). The
+clients asked on the bus get bus-replies.json: each call, the user who
+made it, and the reply (busctl's JSON) or the error's name and words."""
 
 import base64
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -57,6 +61,7 @@ class Recorder:
         self.lab = lab
         self.folder = folder
         self.commands = []
+        self.bus_replies = []
         os.makedirs(folder, exist_ok=True)
 
     def bytes_of(self, path):
@@ -70,13 +75,48 @@ class Recorder:
         with open(os.path.join(self.folder, name), "w") as f:
             f.write(text)
 
-    def command(self, *argv):
+    def command(self, *argv, user=None):
         """Runs a command as the client is asked with it and notes its end."""
         started = time.monotonic()
-        done = self.lab.inside(*argv, check=False)
-        self.commands.append({"argv": list(argv), "exit": done.returncode,
-                              "seconds": round(time.monotonic() - started, 1)})
+        done = self.lab.inside(*argv, check=False, user=user)
+        entry = {"argv": list(argv), "exit": done.returncode, "seconds": round(time.monotonic() - started, 1)}
+        if user:
+            entry["user"] = user
+        said = (done.stdout + done.stderr).strip()
+        if said:
+            entry["said"] = said
+        self.commands.append(entry)
         return done.returncode
+
+    def bus_call(self, service, path, interface, member, *args, user=None):
+        """A call on the lab's bus as the client is asked with it: the reply
+        as busctl writes it, or the error dbus-send names."""
+        entry = {"path": path, "interface": interface, "member": member, "args": list(args)}
+        if user:
+            entry["user"] = user
+        done = self.lab.inside("busctl", "--system", "--json=short", "call", service, path, interface, member,
+                               *args, user=user, check=False)
+        if done.returncode == 0:
+            entry["reply"] = json.loads(done.stdout) if done.stdout.strip() else {"type": "", "data": []}
+        else:
+            entry["error"] = self.bus_error(service, path, interface, member, args, user)
+        self.bus_replies.append(entry)
+        return entry
+
+    def bus_error(self, service, path, interface, member, args, user):
+        """dbus-send names the error busctl only words: the same call made
+        again (each of these answers the same twice)."""
+        kinds = {"i": "int32", "s": "string", "o": "objpath", "u": "uint32", "t": "uint64"}
+        typed = []
+        if args:
+            signature, values = args[0], args[1:]
+            typed = [f"{kinds[t]}:{v}" for t, v in zip(signature, values)]
+        out = self.lab.inside("dbus-send", "--system", "--print-reply", f"--dest={service}", path,
+                              f"{interface}.{member}", *typed, user=user, check=False).stderr
+        found = re.search(r"Error ([\w.]+): (.*)", out)
+        if not found:
+            raise RuntimeError(f"no error named by dbus-send: {out}")
+        return {"name": found.group(1), "message": found.group(2).strip()}
 
     def ask_dhcpcd(self, socket_path, args, name, user=None):
         out = self.lab.inside("python3", "-c", ASK_DHCPCD, socket_path, *args, user=user).stdout
@@ -95,7 +135,12 @@ class Recorder:
         return self.lab.ip_json("link", "show", "dev", "eth0")[0]["ifindex"]
 
     def close(self):
-        self.keep_text(json.dumps({"eth0": self.index(), "commands": self.commands}, indent=1) + "\n", "commands.json")
+        if self.commands:
+            self.keep_text(json.dumps({"eth0": self.index(), "commands": self.commands}, indent=1) + "\n",
+                           "commands.json")
+        if self.bus_replies:
+            self.keep_text(json.dumps({"eth0": self.index(), "calls": self.bus_replies}, indent=1) + "\n",
+                           "bus-replies.json")
 
 
 def lab_for(start, folder):
@@ -117,11 +162,15 @@ def dhcpcd(out):
         r.keep("/var/lib/dhcpcd/eth0.lease", "eth0.lease")
         r.folder_listing("/run/dhcpcd", "run-dhcpcd.json")
         r.ask_dhcpcd("/run/dhcpcd/eth0-4.unpriv.sock", ["dhcpcd", "-4", "-U", "eth0"], "unpriv-dump.bin", user="65534")
+        # Another user asks first: dhcpcd refuses.
+        r.command("/usr/sbin/dhcpcd", "-4", "-N", "eth0", user="65534")
+        r.command("/usr/sbin/dhcpcd", "-4", "-k", "eth0", user="65534")
         r.command("/usr/sbin/dhcpcd", "-4", "-N", "eth0")
         r.command("/usr/sbin/dhcpcd", "-4", "-k", "eth0")
         r.folder_listing("/run/dhcpcd", "run-dhcpcd-released.json")
         r.command("/usr/sbin/dhcpcd", "-4", "-k", "eth0")  # no daemon left to ask
-        r.command("/usr/sbin/dhcpcd", "-4", "eth0")
+        r.command("/usr/sbin/dhcpcd", "-b", "-4", "eth0", user="65534")
+        r.command("/usr/sbin/dhcpcd", "-b", "-4", "eth0")
         r.close()
     finally:
         lab.close()
@@ -160,10 +209,13 @@ def dhclient(out):
         r.command(argv[0], "-nw", *rest)
         time.sleep(1)
         r.command(argv[0], "-r", *rest)
-        r.command(argv[0], *rest)  # started again as it was, after the release
+        r.command(argv[0], "-nw", *rest)  # started again as it was, after the release
         r.close()
     finally:
         lab.close()
+
+
+NETWORKD = ("org.freedesktop.network1", "/org/freedesktop/network1")
 
 
 def networkd(out):
@@ -174,12 +226,16 @@ def networkd(out):
         r.keep(f"/run/systemd/netif/links/{index}", "link")
         r.keep("/run/systemd/netif/links/1", "link-loopback")
         r.keep("/run/lab-network/lab.network", "lab.network")
-        r.command("/usr/bin/networkctl", "renew", "eth0")
-        r.command("/usr/bin/networkctl", "down", "eth0")
+        r.bus_call(*NETWORKD, "org.freedesktop.DBus.Properties", "Get", "ss", "org.freedesktop.network1.Manager",
+                   "NamespaceId", user="65534")
+        r.bus_call(*NETWORKD, "org.freedesktop.network1.Manager", "RenewLink", "i", str(index), user="65534")
+        r.bus_call(*NETWORKD, "org.freedesktop.network1.Manager", "RenewLink", "i", str(index))
+        r.bus_call(*NETWORKD, "org.freedesktop.network1.Manager", "RenewLink", "i", "99")
+        # Down as networkctl takes it (rtnetlink), and up again.
+        lab.inside("ip", "link", "set", "eth0", "down")
         time.sleep(1)
         r.keep(f"/run/systemd/netif/links/{index}", "link-down")
-        r.command("/usr/bin/networkctl", "up", "eth0")
-        r.command("/usr/bin/networkctl", "renew", "nothing0")
+        lab.inside("ip", "link", "set", "eth0", "up")
         r.close()
     finally:
         lab.close()
@@ -189,31 +245,38 @@ MANAGED_OBJECTS = ["busctl", "--system", "--json=short", "call", "org.freedeskto
                    "org.freedesktop.DBus.ObjectManager", "GetManagedObjects"]
 
 
+NETWORKMANAGER = ("org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager")
+
+
 def networkmanager(out):
-    lab, r = lab_for(Lab.start_networkmanager, os.path.join(out, "networkmanager"))
+    lab, r = lab_for(lambda lab: lab.start_networkmanager(auth_polkit="root-only"), os.path.join(out, "networkmanager"))
     try:
         r.keep_text(lab.inside(*MANAGED_OBJECTS).stdout, "managed-objects.json")
-        r.command("/usr/bin/nmcli", "device", "disconnect", "eth0")
+        device = r.bus_call(*NETWORKMANAGER, "org.freedesktop.NetworkManager", "GetDeviceByIpIface", "s", "eth0",
+                            user="65534")["reply"]["data"][0]
+        r.bus_call(*NETWORKMANAGER, "org.freedesktop.NetworkManager", "GetDeviceByIpIface", "s", "eth0")
+        r.bus_call(*NETWORKMANAGER, "org.freedesktop.NetworkManager", "GetDeviceByIpIface", "s", "nothing0")
+        # NetworkManager lets only root control networking here.
+        r.bus_call(NETWORKMANAGER[0], device, "org.freedesktop.NetworkManager.Device", "Disconnect", user="65534")
+        r.bus_call(*NETWORKMANAGER, "org.freedesktop.NetworkManager", "ActivateConnection", "ooo", "/", device, "/",
+                   user="65534")
+        r.bus_call(NETWORKMANAGER[0], device, "org.freedesktop.NetworkManager.Device", "Disconnect")
         r.keep_text(lab.inside(*MANAGED_OBJECTS).stdout, "managed-objects-disconnected.json")
         lab.stop_server()
         # Connecting with no server: caught while it still asks.
-        connect = subprocess.Popen([*lab.enter(), "/usr/bin/nmcli", "--wait", "9", "device", "connect", "eth0"],
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        r.bus_call(*NETWORKMANAGER, "org.freedesktop.NetworkManager", "ActivateConnection", "ooo", "/", device, "/")
         started = time.monotonic()
         asking = None
         while asking is None and time.monotonic() - started < 8:
             objects = json.loads(lab.inside(*MANAGED_OBJECTS).stdout)
             for path, interfaces in objects["data"][0].items():
-                device = interfaces.get("org.freedesktop.NetworkManager.Device", {})
-                if device.get("Interface", {}).get("data") == "eth0" and 40 <= device["State"]["data"] < 100:
+                state = interfaces.get("org.freedesktop.NetworkManager.Device", {})
+                if state.get("Interface", {}).get("data") == "eth0" and 40 <= state["State"]["data"] < 100:
                     asking = objects
             time.sleep(0.2)
         if asking is None:
             raise RuntimeError("NetworkManager was never seen asking")
         r.keep_text(json.dumps(asking) + "\n", "managed-objects-asking.json")
-        code = connect.wait(timeout=30)
-        r.commands.append({"argv": ["/usr/bin/nmcli", "--wait", "9", "device", "connect", "eth0"], "exit": code,
-                           "seconds": round(time.monotonic() - started, 1)})
         r.close()
     finally:
         lab.close()

@@ -18,7 +18,6 @@ import netns_lab  # noqa: E402
 from netns_dhcp_test import kernel_view  # noqa: E402
 from netns_lab import Lab  # noqa: E402
 
-PELMORA = None
 SLACK = 5  # seconds between what two clocks note for one event
 ANSWER = 75  # seconds a lease command may take: the client's time and the settling wait
 LEASE_TEXT = "%a %b %d %H:%M:%S %Y (GMT)"
@@ -128,10 +127,11 @@ class Screen:
             time.sleep(0.1)
 
     def chosen(self, labels):
-        """Of the labels on the screen, the one drawn unlike all the others
-        (the focused one of several buttons), or None."""
+        """Of the labels on the screen above the menu bar's row (where a
+        notice may name them), the one drawn unlike all the others (the
+        focused one of several buttons), or None."""
         styles = {}
-        for cells in styled_cells(self.styled()):
+        for cells in styled_cells(self.styled())[:23]:
             text = "".join(ch for ch, _ in cells)
             for label in labels:
                 at = text.find(label)
@@ -279,25 +279,36 @@ PROGRAMS = {"dhcpcd", "dhclient", "systemd-networkd", "NetworkManager"}
 NO_LEASE_TIME = lease_text(0)
 
 
-class PelmoraOnScreen(unittest.TestCase):
+class OnScreen(unittest.TestCase):
+    """A lab of its own, read on the screen rather than by the probe, and
+    Pelmora started in it on a tmux screen."""
     maxDiff = None
+    pelmora = None  # the binary, from the command line
 
     def setUp(self):
-        # The screen is read here, not the probe.
         self.lab = Lab(None)
         self.addCleanup(self.lab.close)
         self.screen = Screen(self.lab.tmp)
         self.addCleanup(self.screen.close)
-        # The resolver's servers, as a client's hook would have written them.
-        self.lab.write_inside("/etc/resolv.conf", "".join(f"nameserver {d}\n" for d in netns_lab.DNS))
 
-    def launch(self):
+    def launch(self, user=None):
+        """Pelmora as root or as the user (a uid); its panel once drawn."""
         runtime = f"{self.lab.tmp}/runtime"
         os.mkdir(runtime, 0o700)
-        self.screen.start([*self.lab.enter(),
-                           "env", f"XDG_RUNTIME_DIR={runtime}", *[f"{k}={v}" for k, v in UTF8.items()],
-                           PELMORA])
+        as_user = []
+        if user:
+            os.chown(runtime, user, user)
+            as_user = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups"]
+        self.screen.start([*self.lab.enter(), *as_user, "env", f"XDG_RUNTIME_DIR={runtime}",
+                           *[f"{k}={v}" for k, v in UTF8.items()], self.pelmora])
         return self.screen.wait(lambda rows: "Stats..." in "\n".join(rows) and "Lease expires" in "\n".join(rows))
+
+
+class PelmoraOnScreen(OnScreen):
+    def setUp(self):
+        super().setUp()
+        # The resolver's servers, as a client's hook would have written them.
+        self.lab.write_inside("/etc/resolv.conf", "".join(f"nameserver {d}\n" for d in netns_lab.DNS))
 
     def expected_panel(self, times, keeps_wins=True):
         """The panel for the lease of these times, or without a lease (None)."""
@@ -340,12 +351,13 @@ class PelmoraOnScreen(unittest.TestCase):
 
         time.sleep(2)
         if client == "NetworkManager":
-            # No renewal in place: Renew leaves the lease as it is, and
-            # NetworkManager is not asked.
+            # No renewal in place: Renew leaves the lease as it is,
+            # NetworkManager is not asked, and the notice says so.
             self.screen.tab_to("Renew")
             self.screen.keys("Enter")
-            time.sleep(3)
-            renewed = panel(screen.wait(lambda rows: rows[0].strip() == "Pelmora", 10, "the panel after Renew"))
+            told = screen.wait(lambda rows: rows[23].strip() != "File", 10, "the notice after Renew")
+            self.assertEqual(told[23], " File   NetworkManager cannot renew a held lease; use Release, then Renew")
+            renewed = panel(told)
             self.assertEqual(renewed, shown)
             self.assertEqual(times_of(lab), times)
         else:
@@ -429,5 +441,5 @@ class PelmoraOnScreen(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    PELMORA = sys.argv.pop(1)
+    OnScreen.pelmora = sys.argv.pop(1)
     unittest.main(verbosity=2)

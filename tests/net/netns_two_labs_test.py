@@ -56,12 +56,14 @@ class TwoLabs(unittest.TestCase):
 
     def test_lease_calls_reach_only_the_own_lab(self):
         # lab a's expected dhclients after the call (a renewal starts the
-        # client again as a daemon); what its adapter then shows.
+        # client again as a daemon; a release ends it, and the release is
+        # remembered: the adapter still reads as a DHCP one); whether its
+        # adapter then holds a lease.
         cases = [
-            ("renew", [["-nw", *dhclient_args("a")]], 1),
-            ("release", [], 0),
+            ("renew", [["-nw", *dhclient_args("a")]], True),
+            ("release", [], False),
         ]
-        for action, clients_after, dhcp_after in cases:
+        for action, clients_after, leased_after in cases:
             with self.subTest(action=action):
                 a, b = Lab(PROBE), None
                 try:
@@ -79,8 +81,8 @@ class TwoLabs(unittest.TestCase):
                     self.assertEqual(result["result"], 0)
                     self.assertEqual(sorted(dhclients_in(a).values()), clients_after)
                     after = a.adapter()
-                    self.assertEqual(after["dhcp"], dhcp_after)
-                    if dhcp_after:
+                    self.assertEqual(after["dhcp"], 1)
+                    if leased_after:
                         self.assertGreater(after["obtained"], before["obtained"], "renew did not move the lease forward")
                     else:
                         self.assertEqual(after["addresses"], [["0.0.0.0", "0.0.0.0"]])

@@ -12,20 +12,22 @@ namespace {
 using net_test::A;
 
 TEST(NetworkdLease, ReadsAddressServerAndLifetime) {
-  const auto lease = ParseLease(
+  const auto file = ParseLease(
       "# This is private data. Do not parse.\nADDRESS=198.18.0.120\nNETMASK=255.255.255.0\n"
-      "SERVER_ADDRESS=\"198.18.0.1\"\nLIFETIME=3600\nDNS=198.18.0.2 198.18.0.3\n",
-      5000);
-  ASSERT_TRUE(lease);
-  EXPECT_EQ(lease->address, A("198.18.0.120"));
-  EXPECT_EQ(lease->server, A("198.18.0.1"));
-  EXPECT_EQ(lease->obtained, 5000);
-  EXPECT_EQ(lease->expires, 8600);
-  EXPECT_TRUE(lease->wins.empty());
-  EXPECT_FALSE(ParseLease("SERVER_ADDRESS=198.18.0.1\n", 0)) << "no address, no lease";
-  const auto noLifetime = ParseLease("ADDRESS=198.18.0.120\nLIFETIME=soon\n", 5000);
+      "SERVER_ADDRESS=\"198.18.0.1\"\nLIFETIME=3600\nDNS=198.18.0.2 198.18.0.3\n");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->leaseTime, 3600);
+  const Lease lease = file->ObtainedAt(5000);
+  EXPECT_EQ(lease.address, A("198.18.0.120"));
+  EXPECT_EQ(lease.server, A("198.18.0.1"));
+  EXPECT_EQ(lease.obtained, 5000);
+  EXPECT_EQ(lease.expires, 8600);
+  EXPECT_TRUE(lease.wins.empty());
+  EXPECT_FALSE(ParseLease("SERVER_ADDRESS=198.18.0.1\n")) << "no address, no lease";
+  const auto noLifetime = ParseLease("ADDRESS=198.18.0.120\nLIFETIME=soon\n");
   ASSERT_TRUE(noLifetime);
-  EXPECT_EQ(noLifetime->expires, 0);
+  EXPECT_FALSE(noLifetime->leaseTime);
+  EXPECT_EQ(noLifetime->ObtainedAt(5000).expires, 0);
 }
 
 TEST(NetworkdLinkState, NetworkFileThenItsDropIns) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/if_addr.h>
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
 
@@ -14,6 +15,7 @@
 #include "device/net/current_adapters.h"
 #include "device/net/description.h"
 #include "device/net/platform_records.h"
+#include "device/net/records_image.h"
 #include "tests/temp_folder.h"
 
 namespace dev::net {
@@ -69,8 +71,8 @@ TEST(Adapters, EveryLinkButLoopbackWithItsAddressesAndDefaultGateways) {
   EXPECT_EQ(adapters[1].link.name, "ppp0");
   EXPECT_EQ(adapters[2].link.name, "br0");
   ASSERT_EQ(adapters[0].addresses.size(), 2u);
-  EXPECT_EQ(adapters[0].addresses[1].address, A("198.18.1.10"));
-  EXPECT_EQ(adapters[0].gateways, (std::vector<uint32_t>{A("198.18.0.1"), A("198.18.0.2")}));
+  EXPECT_EQ(adapters[0].addresses[1].address, A("198.18.1.10")) << "the kernel's order";
+  EXPECT_EQ(adapters[0].gateways, (std::vector<Gateway>{{A("198.18.0.1"), 0, 0}, {A("198.18.0.2"), 0, 0}}));
   EXPECT_TRUE(adapters[1].addresses.empty());
   EXPECT_EQ(adapters[1].type, static_cast<unsigned>(MIB_IF_TYPE_PPP));
   EXPECT_EQ(adapters[0].type, static_cast<unsigned>(MIB_IF_TYPE_ETHERNET));
@@ -182,6 +184,15 @@ TEST(Adapters, TheDefaultRoutesAdapterFirstThenIndexOrder) {
     return out;
   };
   EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"br0", "eth0", "ppp0"}));
+  // As the kernel takes a route: not one for another type of service, nor
+  // one of a higher metric, wherever it stands.
+  t.routes.front().tos = 8;
+  EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
+  t.routes.front().tos = 0;
+  for (Route& r : t.routes) r.priority = r.hops[0].index == 4 ? 0 : 100;
+  t.routes.push_back(t.routes.front());
+  t.routes.erase(t.routes.begin());
+  EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"br0", "eth0", "ppp0"}));
   t.routes.clear();
   EXPECT_EQ(names(AssembleAdapters(t, {})), (std::vector<std::string>{"eth0", "ppp0", "br0"}));
   t.routes = {Default(1, "127.0.0.2")};  // through a link that is not listed
@@ -223,14 +234,17 @@ TEST(Records, ChainsStayInsideTheBufferAndEmptyListsReadZero) {
   EXPECT_EQ(std::strlen(eth0->AdapterName), sizeof eth0->AdapterName - 1) << "long names are cut, terminated";
   EXPECT_EQ(eth0->AddressLength, 6u);
   EXPECT_EQ(eth0->Address[5], 0x25);
-  EXPECT_STREQ(eth0->IpAddressList.IpAddress.String, "198.18.0.10");
-  EXPECT_STREQ(eth0->IpAddressList.IpMask.String, "255.255.255.0");
+  // The leased address and the gateway the kernel takes last.
+  EXPECT_STREQ(eth0->IpAddressList.IpAddress.String, "198.18.1.10");
+  EXPECT_STREQ(eth0->IpAddressList.IpMask.String, "255.255.255.128");
   ASSERT_TRUE(inside(eth0->IpAddressList.Next));
-  EXPECT_STREQ(eth0->IpAddressList.Next->IpAddress.String, "198.18.1.10");
-  EXPECT_STREQ(eth0->IpAddressList.Next->IpMask.String, "255.255.255.128");
+  EXPECT_STREQ(eth0->IpAddressList.Next->IpAddress.String, "198.18.0.10");
+  EXPECT_STREQ(eth0->IpAddressList.Next->IpMask.String, "255.255.255.0");
   EXPECT_EQ(eth0->IpAddressList.Next->Next, nullptr);
+  EXPECT_EQ(eth0->CurrentIpAddress, eth0->IpAddressList.Next);
   ASSERT_TRUE(inside(eth0->GatewayList.Next));
-  EXPECT_STREQ(eth0->GatewayList.Next->IpAddress.String, "198.18.0.2");
+  EXPECT_STREQ(eth0->GatewayList.IpAddress.String, "198.18.0.2");
+  EXPECT_STREQ(eth0->GatewayList.Next->IpAddress.String, "198.18.0.1");
   EXPECT_EQ(eth0->DhcpEnabled, 1u);
   EXPECT_STREQ(eth0->DhcpServer.IpAddress.String, "198.18.0.1");
   EXPECT_EQ(eth0->HaveWins, TRUE);
@@ -251,6 +265,87 @@ TEST(Records, ChainsStayInsideTheBufferAndEmptyListsReadZero) {
   ASSERT_TRUE(inside(ppp->Next));
   EXPECT_EQ(ppp->Next->Next, nullptr);
   EXPECT_STREQ(ppp->Next->IpAddressList.IpMask.String, "255.255.0.0");
+}
+
+// The bytes of a copy are the bytes writing the records into that same
+// buffer gives: every chain pointer moved along, whichever buffer the copy
+// before went to.
+TEST(Records, AnImageCopiedIsWhatWritingItThereGives) {
+  auto adapters = AssembleAdapters(Tables(), {});
+  Lease lease;
+  lease.address = A("198.18.0.10");
+  lease.wins = {A("198.18.0.4"), A("198.18.0.5")};
+  adapters[0].dhcp = {LeaseState::kHeld, nullptr, lease};
+  RecordsImage image(adapters);
+  EXPECT_EQ(image.Count(), 3u);
+  ASSERT_EQ(image.Size(), AdapterRecordsSize(adapters));
+  std::vector<unsigned char> first(image.Size()), second(image.Size());
+  for (std::vector<unsigned char>* buffer : {&first, &first, &second, &first}) {
+    std::fill(buffer->begin(), buffer->end(), 0);
+    image.CopyTo(buffer->data());
+    const std::vector<unsigned char> copied = *buffer;
+    std::fill(buffer->begin(), buffer->end(), 0);
+    WriteAdapterRecords(adapters, buffer->data());
+    EXPECT_EQ(copied, *buffer) << (buffer == &first ? "first" : "second") << " buffer";
+  }
+  EXPECT_EQ(RecordsImage({}).Size(), 0u);
+}
+
+// The panel shows each chain's last entry: the address Linux uses (the
+// leased one, else the first that is not secondary) and the gateway it
+// takes (`ip route get`: lowest metric, first of equals, for every type of
+// service), the others before them in the kernel's order.
+TEST(Records, EachChainEndsWithWhatLinuxUses) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, bool>> addresses;  // kernel order, secondary
+    const char* leased;  // null: no lease held
+    std::vector<Gateway> gateways;  // kernel order
+    std::vector<const char*> addressChain, gatewayChain;
+  };
+  const Gateway g1{A("198.18.0.1"), 0, 0}, g2{A("198.18.0.2"), 0, 0}, g3{A("198.18.0.3"), 100, 0};
+  const Gateway g4{A("198.18.0.4"), 50, 0}, tos{A("198.18.0.5"), 0, 8};
+  const Case cases[] = {
+      {"a static address before the lease", {{"198.18.0.7", false}, {"198.18.0.10", false}}, "198.18.0.10", {g1},
+       {"198.18.0.7", "198.18.0.10"}, {"198.18.0.1"}},
+      {"the lease before a static address", {{"198.18.0.10", false}, {"198.18.0.7", false}}, "198.18.0.10", {g1},
+       {"198.18.0.7", "198.18.0.10"}, {"198.18.0.1"}},
+      {"three, no lease: the first primary", {{"198.18.0.10", false}, {"198.18.5.1", false}, {"198.18.0.11", true}},
+       nullptr, {}, {"198.18.5.1", "198.18.0.11", "198.18.0.10"}, {"0.0.0.0"}},
+      {"a lease on a secondary address", {{"198.18.0.10", false}, {"198.18.0.11", true}}, "198.18.0.11", {},
+       {"198.18.0.10", "198.18.0.11"}, {"0.0.0.0"}},
+      {"a lease for an address it has not", {{"198.18.0.11", true}, {"198.18.0.10", false}}, "198.18.9.9", {},
+       {"198.18.0.11", "198.18.0.10"}, {"0.0.0.0"}},
+      {"the lowest metric", {}, nullptr, {g3, g1, g4}, {"0.0.0.0"}, {"198.18.0.3", "198.18.0.4", "198.18.0.1"}},
+      {"the first of equal metrics", {}, nullptr, {g1, g2}, {"0.0.0.0"}, {"198.18.0.2", "198.18.0.1"}},
+      {"not a route for another service", {}, nullptr, {tos, g3}, {"0.0.0.0"}, {"198.18.0.5", "198.18.0.3"}},
+      {"only routes for another service", {}, nullptr, {tos}, {"0.0.0.0"}, {"198.18.0.5"}},
+  };
+  const auto chain = [](const IP_ADDR_STRING& first) {
+    std::vector<std::string> out;
+    for (const IP_ADDR_STRING* e = &first; e != nullptr; e = e->Next) out.emplace_back(e->IpAddress.String);
+    return out;
+  };
+  for (const Case& c : cases) {
+    Adapter a;
+    a.link = MakeLink(2, "eth0");
+    for (const auto& [text, secondary] : c.addresses) {
+      Address address = MakeAddress(2, text, 24);
+      if (secondary) address.flags = IFA_F_SECONDARY;
+      a.addresses.push_back(address);
+    }
+    a.gateways = c.gateways;
+    if (c.leased) {
+      a.dhcp.state = LeaseState::kHeld;
+      a.dhcp.lease.address = A(c.leased);
+    }
+    std::vector<unsigned char> buffer(AdapterRecordsSize({a}));
+    WriteAdapterRecords({a}, buffer.data());
+    const auto* r = reinterpret_cast<const IP_ADAPTER_INFO*>(buffer.data());
+    EXPECT_EQ(chain(r->IpAddressList), std::vector<std::string>(c.addressChain.begin(), c.addressChain.end())) << c.what;
+    EXPECT_EQ(chain(r->GatewayList), std::vector<std::string>(c.gatewayChain.begin(), c.gatewayChain.end())) << c.what;
+    EXPECT_STREQ(r->CurrentIpAddress->IpAddress.String, c.addressChain.back()) << c.what;
+  }
 }
 
 TEST(Records, LeaseTimesClampBothWays) {

@@ -86,7 +86,7 @@ TEST(Reasons, TheBusAndARequestNoClientTakes) {
   EXPECT_EQ(tree.HoldOf(eth0).state, LeaseState::kNotManaged);
   EXPECT_TRUE(trace.Says("net: bus: org.freedesktop.NetworkManager is not on the bus\n")) << trace.Text();
   const auto now = [&](uint32_t) { return std::optional(eth0); };
-  EXPECT_EQ(RequestLease(tree.net(), 2, LeaseRequest::kRenew, ClientTree::Later(), now),
+  EXPECT_EQ(RequestLease(tree.net(), 2, LeaseRequest::kRenew, now),
             static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   EXPECT_TRUE(trace.Says("net: renew eth0: no DHCP client manages it\n")) << trace.Text();
 }

@@ -9,12 +9,14 @@
 #include <fstream>
 
 #include "device/net/clients/watched_folder.h"
+#include "tests/net/open_handles.h"
 #include "tests/temp_folder.h"
 
 namespace dev::net {
 namespace {
 
 namespace fs = std::filesystem;
+using net_test::InotifyInstances;
 
 class Watched : public ::testing::Test {
  protected:
@@ -49,14 +51,36 @@ TEST_F(Watched, EveryLookShowsTheFolderAsItIsNow) {
   EXPECT_EQ(watched.Entries().count("wlan0.lease"), 1u);
 }
 
-// The inotify instances this process holds.
-int InotifyInstances() {
-  int n = 0;
-  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ignored;
-    n += fs::read_symlink(fd.path(), ignored) == "anon_inode:inotify";
+TEST_F(Watched, AChangeIsToldOnceWhetherTheFolderIsWatchedOrListedAtEveryLook) {
+  fs::create_directory(folder_);
+  // A missing folder has no watch: it is listed at every look.
+  WatchedFolder watched(watches_, folder_), missing(watches_, (base_ / "missing").string());
+  for (WatchedFolder* f : {&watched, &missing}) {
+    EXPECT_TRUE(f->ChangedSinceAsked()) << "the first question";
+    EXPECT_FALSE(f->ChangedSinceAsked()) << "nothing changed";
   }
-  return n;
+  Write("eth0.lease", "one");
+  EXPECT_TRUE(watched.ChangedSinceAsked());
+  EXPECT_FALSE(watched.ChangedSinceAsked());
+  EXPECT_FALSE(missing.ChangedSinceAsked()) << "listed again, the same";
+  fs::create_directory(base_ / "missing");
+  std::ofstream(base_ / "missing" / "eth0.lease") << "one";
+  EXPECT_TRUE(missing.ChangedSinceAsked());
+  EXPECT_FALSE(missing.ChangedSinceAsked());
+}
+
+TEST_F(Watched, AFolderLookedAtOnceIsListedAtTheFirstLookWithoutAnInstance) {
+  const int before = InotifyInstances();
+  Watches once(Looks::kOnce);
+  fs::create_directory(folder_);
+  Write("eth0.lease", "one");
+  WatchedFolder watched(once, folder_);
+  EXPECT_EQ(watched.Entries().size(), 1u);
+  Write("eth1.lease", "two");
+  EXPECT_EQ(watched.Entries().size(), 1u) << "one look for the run";
+  EXPECT_TRUE(watched.ChangedSinceAsked());
+  EXPECT_FALSE(watched.ChangedSinceAsked());
+  EXPECT_EQ(InotifyInstances(), before);
 }
 
 TEST_F(Watched, FoldersShareOneInstanceAndEachKeepsWhatTheOthersRead) {

@@ -602,6 +602,39 @@ const FailureCase kFailures[] = {
 INSTANTIATE_TEST_SUITE_P(EveryFailure, FailureMessages, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A Renew the client refused: the device's notice says why on the menu
+// bar's row, over no field, while the fields show what the platform
+// reports after the call, as after every Renew; no message box. The next
+// key only takes the notice away: Enter on the focused Renew presses it
+// only once the notice has gone.
+TEST_F(WholeRun, ARefusedRenewIsToldInTheDevicesNoticeUntilTheNextKey) {
+  TheNetwork().renewResult = ERROR_ACCESS_DENIED;
+  TheNetwork().renewNotice = u"dhcpcd lets only root renew; run Pelmora with sudo";
+  // The refusal changed nothing; the next look at the adapter sees a lease
+  // its client renewed by itself meanwhile.
+  TheNetwork().onRenew = [](dev::sim::Network& net, ULONG) { net.adapters[0].leaseObtained = 1100000000; };
+  session_.Tap("Renew")
+      .Then([] { TheNetwork().ClearCalls(); })
+      .Snapshot("renew-refused")
+      .Press(keys::Enter)
+      .Snapshot("notice-taken-away")
+      .Then([] { EXPECT_TRUE(TheNetwork().Calls().empty()) << "the key that took the notice away reached nothing"; })
+      .Press(keys::Enter)
+      .Snapshot("renewed-again")
+      .Press(keys::Escape);  // takes the notice away
+  CloseByMenu();
+  EXPECT_EQ(session_.RunProgram(), 1);
+  const std::string refused = session_.Shot("renew-refused");
+  ExpectGolden(refused, "program", "renew-refused");
+  EXPECT_EQ(Row(refused, 23), " File   dhcpcd lets only root renew; run Pelmora with sudo");
+  const std::string away = session_.Shot("notice-taken-away");
+  for (int r = 0; r < 23; ++r) EXPECT_EQ(Row(away, r), Row(refused, r)) << "the key did nothing else, row " << r;
+  EXPECT_EQ(Row(away, 23), " File");
+  EXPECT_EQ(session_.Shot("renewed-again"), refused);
+  EXPECT_EQ(std::count(TheNetwork().Calls().begin(), TheNetwork().Calls().end(), "IpRenewAddress 2"), 1);
+  EXPECT_TRUE(session_.MessageBoxes().empty());
+}
+
 TEST_F(WholeRun, FailureBoxesAsTheScreenShowsThem) {
   TheNetwork().forcedInterfaceInfo.sizeQuery = ERROR_NOT_SUPPORTED;
   session_.Tap("Renew").Snapshot("renew-failure").Press(keys::Enter);

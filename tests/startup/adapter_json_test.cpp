@@ -6,6 +6,7 @@
 #include "tests/startup/built_adapters.h"
 
 #include <arpa/inet.h>
+#include <linux/if_addr.h>
 
 #include <stdexcept>
 #include <string>
@@ -25,12 +26,22 @@ using test::Ip;
 using Json = nlohmann::json;
 
 Adapter Ethernet() {
-  return test::EthernetWith({{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.4.7"), 32}, {2, Ip("198.19.0.1"), 0}});
+  return test::EthernetWith(
+      {{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.4.7"), 32}, {2, Ip("198.19.0.1"), 0, IFA_F_SECONDARY}});
 }
 
 Json Parse(const std::vector<Adapter>& adapters) { return Json::parse(startup::AdaptersJson(adapters)); }
 
-TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGateway) {
+// Written an adapter at a time, the document is laid out as the whole
+// list dumped at once would be: two spaces a level, key order kept.
+TEST(AdapterJson, LaidOutAsTheWholeListDumpedAtOnce) {
+  for (const std::vector<Adapter>& adapters : {std::vector<Adapter>{}, {Ethernet()}, {Ethernet(), Ethernet()}}) {
+    const std::string text = startup::AdaptersJson(adapters);
+    EXPECT_EQ(text, nlohmann::ordered_json::parse(text).dump(2) + "\n") << adapters.size() << " adapters";
+  }
+}
+
+TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGatewayWithItsMetric) {
   const Json j = Parse({Ethernet()});
   ASSERT_EQ(j.size(), 1u);
   const Json& a = j[0];
@@ -38,16 +49,47 @@ TEST(AdapterJson, EveryAddressWithItsPrefixAndMaskAndEveryGateway) {
   EXPECT_EQ(a["index"], 2);
   EXPECT_EQ(a["description"], "eth0, Oribel Ethernet");
   EXPECT_EQ(a["hardware_address"], "02:00:5e:10:00:05");
+  // In the kernel's order, whichever the panel shows last.
   EXPECT_EQ(a["addresses"], Json::parse(R"([
-      {"address": "198.18.0.5", "prefix_length": 23, "subnet_mask": "255.255.254.0"},
-      {"address": "198.18.4.7", "prefix_length": 32, "subnet_mask": "255.255.255.255"},
-      {"address": "198.19.0.1", "prefix_length": 0, "subnet_mask": "0.0.0.0"}])"));
-  EXPECT_EQ(a["gateways"], Json::parse(R"(["198.18.0.1", "198.18.4.1"])"));
+      {"address": "198.18.0.5", "prefix_length": 23, "subnet_mask": "255.255.254.0", "secondary": false},
+      {"address": "198.18.4.7", "prefix_length": 32, "subnet_mask": "255.255.255.255", "secondary": false},
+      {"address": "198.19.0.1", "prefix_length": 0, "subnet_mask": "0.0.0.0", "secondary": true}])"));
+  EXPECT_EQ(a["gateways"], Json::parse(R"([{"gateway": "198.18.0.1", "metric": 0},
+                                           {"gateway": "198.18.4.1", "metric": 100}])"));
+  EXPECT_EQ(a["ipv6_addresses"], Json::parse(R"([{"address": "2001:2::5", "prefix_length": 64, "scope": "global"},
+                                                 {"address": "fe80::5", "prefix_length": 64, "scope": "link"}])"));
+  EXPECT_EQ(a["ipv6_gateways"], Json::parse(R"([{"gateway": "fe80::1", "metric": 1024}])"));
+  // A physical link has no kind.
+  EXPECT_TRUE(a["kind"].is_null());
+  EXPECT_EQ(a["operstate"], "UP");
+  EXPECT_EQ(a["mtu"], 1500);
   EXPECT_EQ(a["dhcp_enabled"], false);
   for (const char* key : {"dhcp_client", "dhcp_server", "lease_obtained", "lease_obtained_seconds",
-                          "lease_expires", "lease_expires_seconds"})
+                          "lease_expires", "lease_expires_seconds", "lease_infinite"})
     EXPECT_TRUE(a[key].is_null()) << key;
   EXPECT_EQ(a["wins_servers"], Json::array());
+}
+
+// Each link's kind and operational state as ip names them.
+TEST(AdapterJson, KindAndStateAsIpShowsThem) {
+  struct Case {
+    const char* kind;
+    uint8_t state;
+    const char* stateText;
+  };
+  const Case cases[] = {{"veth", 6, "UP"},       {"bridge", 2, "DOWN"},          {"tun", 0, "UNKNOWN"},
+                        {"vlan", 3, "LOWERLAYERDOWN"}, {"wireguard", 5, "DORMANT"}, {"dummy", 1, "NOTPRESENT"},
+                        {"veth", 4, "TESTING"},  {"veth", 7, "0x7"}};
+  for (const Case& c : cases) {
+    Adapter a = Ethernet();
+    a.link.kind = c.kind;
+    a.link.operState = c.state;
+    a.link.mtu = 65535;
+    const Json j = Parse({a})[0];
+    EXPECT_EQ(j["kind"], c.kind);
+    EXPECT_EQ(j["operstate"], c.stateText);
+    EXPECT_EQ(j["mtu"], 65535);
+  }
 }
 
 TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
@@ -66,20 +108,30 @@ TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
     EXPECT_EQ(j["lease_expires"], "2100-01-01T00:00:00Z");
     EXPECT_EQ(j["lease_expires_seconds"], 4102444800LL);
   }
-  // A lease without a known server, and times at and before 1970.
+  // A lease without a known server, a time obtained the record does not
+  // hold (0), and one before 1970.
   Adapter a = Ethernet();
   a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"), Lease{Ip("198.18.0.5"), 0, {}, 0, -1});
   const Json j = Parse({a})[0];
   EXPECT_TRUE(j["dhcp_server"].is_null());
-  EXPECT_EQ(j["lease_obtained"], "1970-01-01T00:00:00Z");
+  EXPECT_TRUE(j["lease_obtained"].is_null());
+  EXPECT_TRUE(j["lease_obtained_seconds"].is_null());
   EXPECT_EQ(j["lease_expires"], "1969-12-31T23:59:59Z");
+  EXPECT_EQ(j["lease_infinite"], false);
+  // A lease that never ends: no expiry, and a field that says so.
+  a.dhcp.lease = Lease{Ip("198.18.0.5"), Ip("198.18.0.2"), {}, 1797590734, 0, true};
+  const Json infinite = Parse({a})[0];
+  EXPECT_EQ(infinite["lease_obtained_seconds"], 1797590734);
+  EXPECT_TRUE(infinite["lease_expires"].is_null());
+  EXPECT_TRUE(infinite["lease_expires_seconds"].is_null());
+  EXPECT_EQ(infinite["lease_infinite"], true);
   // A client that manages the adapter without a lease: no times at all.
   a.dhcp = DhcpHold::WithoutLease(ClientNamed("dhclient"));
   const Json managed = Parse({a})[0];
   EXPECT_EQ(managed["dhcp_enabled"], true);
   EXPECT_EQ(managed["dhcp_client"], "dhclient");
   for (const char* key : {"dhcp_server", "lease_obtained", "lease_obtained_seconds", "lease_expires",
-                          "lease_expires_seconds"})
+                          "lease_expires_seconds", "lease_infinite"})
     EXPECT_TRUE(managed[key].is_null()) << key;
 }
 

@@ -40,6 +40,13 @@ Adapter Leased(int64_t obtained, int64_t expires) {
   return a;
 }
 
+// A lease whose record says it never ends (its expiry then holds no time).
+Adapter InfiniteLease(int64_t obtained) {
+  Adapter a = Leased(obtained, 0);
+  a.dhcp.lease.infinite = true;
+  return a;
+}
+
 // promtool's verdict on a text: empty when it finds nothing wrong (it
 // parses as Prometheus does, and lints), else what it says.
 std::string PromtoolProblems(const std::string& text) {
@@ -71,12 +78,17 @@ std::vector<std::string> Series(const std::string& text, const std::string& fami
 TEST(AdapterMetrics, EachFamilyWithHelpTypeAndItsSeries) {
   const std::string text = startup::AdapterMetrics({Leased(1797590734, 1797594334), Adapter{}});
   EXPECT_EQ(text,
-            "# HELP pelmora_adapter_info An adapter by interface name, with its description, hardware address and "
-            "the DHCP client that manages it (empty: none).\n"
+            "# HELP pelmora_adapter_info An adapter by interface name, with its description, hardware address, "
+            "kind (empty for a physical link), operational state and the DHCP client that manages it (empty: none).\n"
             "# TYPE pelmora_adapter_info gauge\n"
             "pelmora_adapter_info{name=\"eth0\",description=\"eth0, Oribel Ethernet\","
-            "hardware_address=\"02:00:5e:10:00:05\",dhcp_client=\"dhcpcd\"} 1\n"
-            "pelmora_adapter_info{name=\"\",description=\"\",hardware_address=\"\",dhcp_client=\"\"} 1\n"
+            "hardware_address=\"02:00:5e:10:00:05\",kind=\"\",operstate=\"UP\",dhcp_client=\"dhcpcd\"} 1\n"
+            "pelmora_adapter_info{name=\"\",description=\"\",hardware_address=\"\",kind=\"\",operstate=\"UNKNOWN\","
+            "dhcp_client=\"\"} 1\n"
+            "# HELP pelmora_adapter_mtu_bytes The adapter's MTU.\n"
+            "# TYPE pelmora_adapter_mtu_bytes gauge\n"
+            "pelmora_adapter_mtu_bytes{name=\"eth0\"} 1500\n"
+            "pelmora_adapter_mtu_bytes{name=\"\"} 0\n"
             "# HELP pelmora_dhcp_enabled Whether a DHCP client manages the adapter.\n"
             "# TYPE pelmora_dhcp_enabled gauge\n"
             "pelmora_dhcp_enabled{name=\"eth0\"} 1\n"
@@ -100,10 +112,18 @@ TEST(AdapterMetrics, EachFamilyWithHelpTypeAndItsSeries) {
             "pelmora_address_info{name=\"eth0\",address=\"198.18.0.5\",prefix_length=\"23\",role=\"primary\"} 1\n"
             "pelmora_address_info{name=\"eth0\",address=\"198.18.1.7\",prefix_length=\"23\",role=\"secondary\"} 1\n"
             "pelmora_address_info{name=\"eth0\",address=\"198.19.0.1\",prefix_length=\"32\",role=\"primary\"} 1\n"
-            "# HELP pelmora_default_gateway_info A default gateway through the adapter.\n"
+            "# HELP pelmora_default_gateway_info A default gateway through the adapter, with its route's metric.\n"
             "# TYPE pelmora_default_gateway_info gauge\n"
-            "pelmora_default_gateway_info{name=\"eth0\",gateway=\"198.18.0.1\"} 1\n"
-            "pelmora_default_gateway_info{name=\"eth0\",gateway=\"198.18.4.1\"} 1\n");
+            "pelmora_default_gateway_info{name=\"eth0\",gateway=\"198.18.0.1\",metric=\"0\"} 1\n"
+            "pelmora_default_gateway_info{name=\"eth0\",gateway=\"198.18.4.1\",metric=\"100\"} 1\n"
+            "# HELP pelmora_ipv6_address_info An IPv6 address of the adapter, with its prefix length and scope.\n"
+            "# TYPE pelmora_ipv6_address_info gauge\n"
+            "pelmora_ipv6_address_info{name=\"eth0\",address=\"2001:2::5\",prefix_length=\"64\",scope=\"global\"} 1\n"
+            "pelmora_ipv6_address_info{name=\"eth0\",address=\"fe80::5\",prefix_length=\"64\",scope=\"link\"} 1\n"
+            "# HELP pelmora_ipv6_default_gateway_info An IPv6 default gateway through the adapter, with its route's "
+            "metric.\n"
+            "# TYPE pelmora_ipv6_default_gateway_info gauge\n"
+            "pelmora_ipv6_default_gateway_info{name=\"eth0\",gateway=\"fe80::1\",metric=\"1024\"} 1\n");
   EXPECT_EQ(PromtoolProblems(text), "");
   // No adapter: no family at all, which node_exporter reads as it reads
   // an empty file.
@@ -128,8 +148,10 @@ TEST(AdapterMetrics, EachKindOfLease) {
       {"a client without a lease", managed, {}, {}, {}, {}, "1"},
       {"past the 32-bit clock", Leased(4102441200, 4102444800), {held}, {"4102441200"}, {"4102444800"}, {"0"}, "1"},
       {"before 1970", Leased(-7200, -1), {held}, {"-7200"}, {"-1"}, {"0"}, "1"},
-      // DHCP's infinite lease time as the clients' records give it.
-      {"infinite", Leased(1797590734, 1797590734 + 0xFFFFFFFFLL), {held}, {"1797590734"}, {"+Inf"}, {"1"}, "1"},
+      {"infinite", InfiniteLease(1797590734), {held}, {"1797590734"}, {"+Inf"}, {"1"}, "1"},
+      // dhclient's "expire never" and NetworkManager's infinite lease tell
+      // no time obtained.
+      {"infinite, obtained not known", InfiniteLease(0), {held}, {}, {"+Inf"}, {"1"}, "1"},
       {"a lease time just short of it", Leased(1797590734, 1797590734 + 0xFFFFFFFELL), {held}, {"1797590734"},
        {"6092558028"}, {"0"}, "1"},
       // A time the client does not know is left out, not told as 1970.

@@ -72,6 +72,7 @@ TEST(Looks, TheFocusedControlFieldsBarsPopupsAndTheStopIconStandApart) {
       {Look::Placeholder, Look::Label, kAll},      {Look::TitleButton, Look::TitleBar, kAll},
       {Look::ScrollBar, Look::FieldFocused, kAll}, {Look::ScrollBar, Look::BoxText, kAll},
       {Look::ListFocused, Look::TitleBar, kAll},   // the list right under the bar
+      {Look::Notice, Look::MenuBar, kAll},         // the notice on the bar's row
       {Look::Menu, Look::Dialog, k256 | k8},       {Look::List, Look::Field, k256},
   };
   const std::pair<Palette, unsigned> palettes[] = {

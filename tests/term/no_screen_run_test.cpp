@@ -66,6 +66,7 @@ struct Streams {
   const char* file = nullptr;
   bool errorClosed = false;
   std::vector<std::string> binary = {PELMORA_ON_SIM};  // and what it runs under
+  bool errorReaderGone = false;  // standard error to a pipe nobody reads
 };
 
 // The real binary in a network namespace of its own: its own loopback only.
@@ -99,7 +100,12 @@ class NoScreen : public ::testing::Test {
       posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
     else
       posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    if (streams.errorClosed)
+    int err[2] = {-1, -1};
+    if (streams.errorReaderGone) {
+      EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+      ::close(err[0]);
+      posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    } else if (streams.errorClosed)
       posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
     else
       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_TRUNC, 0);
@@ -110,6 +116,7 @@ class NoScreen : public ::testing::Test {
     const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    if (err[1] >= 0) ::close(err[1]);
     Outcome o;
     char buffer[4096];
     if (out[0] >= 0) {
@@ -230,6 +237,8 @@ TEST_F(NoScreen, EveryFailureIsOneClearLineAndANonZeroStatus) {
     EXPECT_EQ(o.err, c.err);
     EXPECT_EQ(o.out, "");
   }
+  // Nor does a reader gone from standard error end one by a signal.
+  EXPECT_EQ(Run({"--bogus"}, {.errorReaderGone = true}).status, 2);
 }
 
 TEST_F(NoScreen, HelpAndVersionGoToStandardOutput) {

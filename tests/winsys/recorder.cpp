@@ -69,9 +69,9 @@ int RunLoop(HWND dialog) {
   return static_cast<int>(msg.wParam);
 }
 
-HWND CreateMainWindow() {
+HWND CreateMainWindow(WNDPROC procedure) {
   WNDCLASS wc{};
-  wc.lpfnWndProc = MainProc;
+  wc.lpfnWndProc = procedure ? procedure : MainProc;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = u"TESTMAIN";
   RegisterClass(&wc);

@@ -26,7 +26,8 @@ int RunLoop(HWND dialog = nullptr);
 
 // A window class whose procedure records what it sees, as "main ...".
 // Its WM_CREATE posts message 1224 to itself, as the program's main window.
-HWND CreateMainWindow();
+// A test's own procedure may stand in for it.
+HWND CreateMainWindow(WNDPROC procedure = nullptr);
 inline constexpr UINT kPrivateMessage = WM_USER + 200;
 
 // Gives the window the menu bar of resource barId in the table; expects it

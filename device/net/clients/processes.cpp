@@ -5,13 +5,37 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include "device/core/namespaces.h"
+#include "device/net/files.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net {
 namespace {
 
 std::string Base(const SystemRoots& roots, pid_t pid) { return roots.proc + "/" + std::to_string(pid); }
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Where the path leads, every link followed.
+std::optional<std::string> Resolved(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+// The command line calls the multi-call binary exe as the program: by the
+// program's name, or by its own name with the program's next.
+bool CallsAs(const Command& argv, const std::string& exe, const char* program) {
+  if (argv.empty()) return false;
+  if (BaseName(argv[0]) == program) return true;
+  return BaseName(argv[0]) == BaseName(exe) && argv.size() > 1 && argv[1] == program;
+}
 
 }  // namespace
 
@@ -30,13 +54,43 @@ std::optional<std::string> ProgramOf(const SystemRoots& roots, pid_t pid) {
   return std::string(exe, static_cast<size_t>(n));
 }
 
+std::optional<pid_t> PidInFile(const std::string& path) {
+  const auto f = ReadFile(path, 64);
+  const std::string_view text = f ? std::string_view(f->data) : std::string_view();
+  const auto words = Words(text.substr(0, text.find('\n')));
+  const auto number = words.size() == 1 ? ParseDecimal(words[0]) : std::nullopt;
+  if (!number || *number == 0 || *number > INT_MAX) return std::nullopt;
+  return static_cast<pid_t>(*number);
+}
+
+Command CommandLineOf(const SystemRoots& roots, pid_t pid) {
+  const auto f = ReadFile(Base(roots, pid) + "/cmdline", 1 << 16);
+  Command argv;
+  if (!f) return argv;
+  for (size_t at = 0; at < f->data.size();) {
+    const size_t end = f->data.find('\0', at);
+    argv.push_back(f->data.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return argv;
+}
+
+size_t FirstArgument(const Command& argv, const char* program) {
+  return argv.size() > 1 && BaseName(argv[0]) != program && argv[1] == program ? 2 : 1;
+}
+
 bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program) {
   // The program first: one look tells most processes apart.
   const auto exe = pid > 0 ? ProgramOf(roots, pid) : std::nullopt;
-  return exe &&
-         std::any_of(roots.programFolders.begin(), roots.programFolders.end(),
-                     [&](const std::string& folder) { return *exe == folder + "/" + program; }) &&
-         SharesOurNamespaces(roots, pid);
+  if (!exe) return false;
+  const auto runs = [&](const std::string& folder) {
+    const std::string path = folder + "/" + program;
+    if (*exe == path) return true;
+    const auto target = Resolved(path);
+    return target && *exe == *target && CallsAs(CommandLineOf(roots, pid), *exe, program);
+  };
+  return std::any_of(roots.programFolders.begin(), roots.programFolders.end(), runs) && SharesOurNamespaces(roots, pid);
 }
 
 std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "device/net/client_command.h"
 #include "device/net/system_roots.h"
 
 namespace dev::net {
@@ -16,12 +17,26 @@ namespace dev::net {
 bool SharesOurNamespaces(const SystemRoots& roots, pid_t pid);
 
 // The process runs the named program from one of the program folders, in
-// our namespaces.
+// our namespaces: its executable is that file, or the file the program's
+// name links to (a multi-call binary such as busybox) while its command
+// line calls it by the program's name, as such a binary tells which
+// program to be.
 bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program);
 
 std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid);
 
 // The program the process runs; nothing when it cannot be told.
 std::optional<std::string> ProgramOf(const SystemRoots& roots, pid_t pid);
+
+// The process a pid file names: one decimal number on its first line.
+std::optional<pid_t> PidInFile(const std::string& path);
+
+// Its argument vector as proc shows it; empty when it cannot be read.
+Command CommandLineOf(const SystemRoots& roots, pid_t pid);
+
+// The arguments after the program's name: after argv[0], or after the
+// name given to a multi-call binary called by its own name ("busybox
+// udhcpc -i eth0").
+size_t FirstArgument(const Command& argv, const char* program);
 
 }  // namespace dev::net

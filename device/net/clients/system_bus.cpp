@@ -63,17 +63,18 @@ struct Answer {
   explicit Answer(const BusLibrary& f) : library(f) {}
   const BusLibrary& library;
   bool came = false;
-  std::optional<BusReply> reply;
-  std::string error;
+  BusAnswer kept;
 };
 
 int TakeAnswer(sd_bus_message* m, void* userdata, sd_bus_error*) {
   Answer& a = *static_cast<Answer*>(userdata);
   a.came = true;
-  if (const sd_bus_error* e = a.library.message_get_error(m))
-    a.error = std::string(e->name ? e->name : "an error") + (e->message ? std::string(": ") + e->message : "");
-  else
-    a.reply.emplace(a.library, a.library.message_ref(m));
+  if (const sd_bus_error* e = a.library.message_get_error(m)) {
+    a.kept.error = e->name ? e->name : "an error";
+    a.kept.message = e->message ? e->message : "";
+  } else {
+    a.kept.reply.emplace(a.library, a.library.message_ref(m));
+  }
   return 1;
 }
 
@@ -98,14 +99,14 @@ int BusConnection::AwaitReady() const {
   return WorkUntil(WaitClock::now() + kExchangeLimit, [this] { return library_.is_ready(bus_); });
 }
 
-std::optional<BusReply> BusConnection::Ask(const char* service, const char* path, const char* interface,
-                                           const char* member, const char* argument) const {
+BusAnswer BusConnection::Ask(const char* service, const char* path, const char* interface, const char* member,
+                             const BusArguments& arguments, std::string_view shown) const {
   const BusLibrary& f = library_;
   const auto deadline = WaitClock::now() + kExchangeLimit;
   sd_bus_message* m = nullptr;
   int r = f.message_new_method_call(bus_, &m, service, path, interface, member);
   const std::unique_ptr<sd_bus_message, MessageUnref> call(m, {&f});
-  if (r >= 0 && argument != nullptr) r = f.message_append(m, "s", argument);
+  if (r >= 0 && arguments) r = arguments(f, m);
   // The answer outlives the slot that may still point at it.
   Answer answer(f);
   sd_bus_slot* s = nullptr;
@@ -114,23 +115,31 @@ std::optional<BusReply> BusConnection::Ask(const char* service, const char* path
                      std::chrono::duration_cast<std::chrono::microseconds>(kExchangeLimit).count());
   const std::unique_ptr<sd_bus_slot, SlotUnref> waiting(s, {&f});
   if (r >= 0) r = WorkUntil(deadline, [&answer] { return answer.came ? 1 : 0; });
-  if (r < 0 || !answer.reply) {
-    if (core::Tracing())
-      core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, argument ? " " : "",
-                  argument ? argument : "", ": ", r < 0 ? ReasonText(r) : answer.error);
-    return std::nullopt;
+  // Our own failure under errno's name (ETIMEDOUT when the bound passed).
+  if (r < 0) {
+    answer.kept.reply.reset();
+    answer.kept.error = core::ErrnoText(-r);
+    answer.kept.message = r == -ETIMEDOUT ? ReasonText(r) : "";
   }
-  return std::move(answer.reply);
+  if (!answer.kept.reply && core::Tracing()) {
+    const std::string why = r < 0 ? ReasonText(r) : answer.kept.error + (answer.kept.message.empty() ? "" : ": ") +
+                                                         answer.kept.message;
+    core::Trace("net: bus: ", service, " ", path, " ", interface, ".", member, shown.empty() ? "" : " ", shown, ": ",
+                why);
+  }
+  return std::move(answer.kept);
 }
 
 std::optional<BusReply> BusConnection::Call(const char* service, const char* path, const char* interface,
                                             const char* member) const {
-  return Ask(service, path, interface, member, nullptr);
+  return Ask(service, path, interface, member, {}).reply;
 }
 
 bool BusConnection::HasOwner(const char* name) const {
-  const auto reply =
-      Ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", name);
+  const auto reply = Ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                         [name](const BusLibrary& f, sd_bus_message* m) { return f.message_append(m, "s", name); },
+                         name)
+                         .reply;
   int has = 0;
   if (!reply || library_.message_read(reply->get(), "b", &has) < 0) return false;
   if (!has) core::Trace("net: bus: ", name, " is not on the bus");

@@ -12,9 +12,11 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "device/net/system_roots.h"
 
@@ -40,6 +42,19 @@ class BusReply {
   sd_bus_message* m_;
 };
 
+// What a method call came to: the reply, or the service's error.
+struct BusAnswer {
+  std::optional<BusReply> reply;
+  // The error's name ("org.freedesktop.DBus.Error.AccessDenied"), or our
+  // own failure as errno's text ("ETIMEDOUT (...)": no answer in time).
+  std::string error;
+  std::string message;  // the service's words with it
+};
+
+// Appends a call's arguments to its message (sd_bus_message_append through
+// the loaded library); a negative errno when it cannot.
+using BusArguments = std::function<int(const BusLibrary& library, sd_bus_message* call)>;
+
 class BusConnection {
  public:
   BusConnection(const BusLibrary& library, sd_bus* bus, const SystemBus& owner)
@@ -54,6 +69,12 @@ class BusConnection {
   // answered in time (the reason goes to the trace).
   std::optional<BusReply> Call(const char* service, const char* path, const char* interface,
                                const char* member) const;
+  // A method call (its arguments appended unless empty), its error kept
+  // for the caller (and the trace, which shows the arguments as given):
+  // a request the service may refuse. Within the same bound as every
+  // exchange.
+  BusAnswer Ask(const char* service, const char* path, const char* interface, const char* member,
+                const BusArguments& arguments, std::string_view shown = {}) const;
   const BusLibrary& library() const { return library_; }
 
  private:
@@ -66,10 +87,6 @@ class BusConnection {
   // left unanswered with the bus.
   template <typename Done>
   int WorkUntil(std::chrono::steady_clock::time_point deadline, Done done) const;
-  // One call, with a string argument unless that is null.
-  std::optional<BusReply> Ask(const char* service, const char* path, const char* interface, const char* member,
-                              const char* argument) const;
-
   const BusLibrary& library_;
   sd_bus* bus_;
   const SystemBus& owner_;

@@ -23,15 +23,17 @@ Watches::~Watches() {
 }
 
 int Watches::Add(WatchedFolder& folder, const std::string& path) {
+  if (looks_ == Looks::kOnce) return kNoWatch;
   if (inotify_ < 0) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotify_ < 0) {
     core::Trace("net: no inotify instance, ", core::Errno{errno}, ": ", path, " listed on every look");
-    return -1;
+    return kNoWatch;
   }
   const int watch = inotify_add_watch(inotify_, path.c_str(), kChanges);
+  if (watch < 0 && (errno == ENOENT || errno == ENOTDIR)) return kNoFolder;
   if (watch < 0) {
     core::Trace("net: no watch on ", path, ", ", core::Errno{errno}, ": listed on every look");
-    return -1;
+    return kNoWatch;
   }
   folders_[watch] = &folder;
   return watch;
@@ -68,16 +70,19 @@ void Watches::TakeEvents() {
 
 WatchedFolder::WatchedFolder(Watches& watches, std::string path) : watches_(watches), path_(std::move(path)) {}
 
-WatchedFolder::~WatchedFolder() { Unwatch(); }
+WatchedFolder::~WatchedFolder() {
+  if (watch_ >= 0) watches_.Forget(watch_);
+}
 
 void WatchedFolder::Watch() { watch_ = watches_.Add(*this, path_); }
 
 void WatchedFolder::Unwatch() {
   if (watch_ >= 0) watches_.Remove(watch_);
-  watch_ = -1;
+  watch_ = Watches::kNoWatch;
 }
 
 const std::unordered_map<std::string, FolderEntry>& WatchedFolder::Entries() {
+  if (listed_ && watches_.looks_ == Looks::kOnce) return entries_;
   if (watch_ < 0) {
     Watch();  // before the listing, so that no change falls between them
     Relist();
@@ -96,12 +101,25 @@ const std::unordered_map<std::string, FolderEntry>& WatchedFolder::Entries() {
   return entries_;
 }
 
+bool WatchedFolder::ChangedSinceAsked() {
+  Entries();
+  const bool changed = asked_ != changes_;
+  asked_ = changes_;
+  return changed;
+}
+
+// A folder that cannot be watched is listed at every look (one that is not
+// there at all, looked for): only a listing that differs counts as a
+// change.
 void WatchedFolder::Relist() {
-  ++changes_;
   changed_.clear();
   lost_ = false;
+  std::unordered_map<std::string, FolderEntry> before = std::move(entries_);
   entries_.clear();
-  for (const std::string& name : ListDirectory(path_)) LookAgain(name);
+  if (watch_ != Watches::kNoFolder)
+    for (const std::string& name : ListDirectory(path_)) LookAgain(name);
+  if (!listed_ || entries_ != before) ++changes_;
+  listed_ = true;
 }
 
 void WatchedFolder::LookAgain(const std::string& name) {

@@ -4,7 +4,8 @@
 // that caused it returns, so a look is never older than the query. Every
 // folder shares one inotify instance (Watches, one for the state). Where
 // no watch can be set (the folder is missing, or inotify is out of
-// watches) every query looks at every entry.
+// watches) every query looks at every entry. A state that looks once
+// (looks.h) lists each folder at its first query only, with no instance.
 #pragma once
 
 #include <sys/types.h>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "device/net/files.h"
+#include "device/net/looks.h"
 
 namespace dev::net {
 
@@ -25,6 +27,7 @@ struct FolderEntry {
   mode_t type = 0;  // S_IFREG, S_IFSOCK, ... of the entry itself, links not followed
   uid_t owner = 0;
   FileStatus status;
+  bool operator==(const FolderEntry&) const = default;
 };
 
 class WatchedFolder;
@@ -33,18 +36,25 @@ class WatchedFolder;
 // which takes it in at its next look.
 class Watches {
  public:
-  Watches() = default;
+  explicit Watches(Looks looks = Looks::kEveryQuery) : looks_(looks) {}
+  // Closing the instance removes every watch at once; removing them one by
+  // one waits for the kernel each time.
   ~Watches();
   Watches(const Watches&) = delete;
   Watches& operator=(const Watches&) = delete;
 
  private:
   friend class WatchedFolder;
-  // The watch's descriptor, or -1.
+  static constexpr int kNoWatch = -1;
+  static constexpr int kNoFolder = -2;  // nothing there to watch or list
+  // The watch's descriptor, or one of those.
   int Add(WatchedFolder& folder, const std::string& path);
   void Remove(int watch);
+  // A folder that goes leaves its watch to the instance's end.
+  void Forget(int watch) { folders_.erase(watch); }
   void TakeEvents();
 
+  const Looks looks_;
   int inotify_ = -1;
   std::unordered_map<int, WatchedFolder*> folders_;
 };
@@ -60,6 +70,9 @@ class WatchedFolder {
   const std::unordered_map<std::string, FolderEntry>& Entries();
   // Counts the looks that found a change (as of the last Entries()).
   uint64_t Changes() const { return changes_; }
+  // Whether the entries may have changed since this was last asked (as
+  // they are now: it looks first); true when it is first asked.
+  bool ChangedSinceAsked();
   std::string PathOf(const std::string& name) const { return path_ + "/" + name; }
 
  private:
@@ -71,12 +84,14 @@ class WatchedFolder {
 
   Watches& watches_;
   std::string path_;
-  int watch_ = -1;
+  bool listed_ = false;
+  int watch_ = Watches::kNoWatch;
   // What the events read since the last look say.
   std::set<std::string> changed_;
   bool lost_ = false;  // they are no guide to the folder
   std::unordered_map<std::string, FolderEntry> entries_;
   uint64_t changes_ = 0;
+  std::optional<uint64_t> asked_;
 };
 
 // What was made of each regular file of a folder, made again only when the

@@ -122,6 +122,10 @@ class Network {
 
   DWORD renewResult = NO_ERROR;
   DWORD releaseResult = NO_ERROR;
+  // The device's notice each call posts, as the live calls tell what did
+  // not happen (device/core/notice.h); empty: none.
+  std::u16string renewNotice;
+  std::u16string releaseNotice;
   // Run on every IpRenewAddress / IpReleaseAddress with the entry's index,
   // before the result is returned (e.g. to give the adapter a fresh lease).
   std::function<void(Network&, ULONG index)> onRenew;

@@ -64,6 +64,11 @@ Command RestartArguments(const Command& argv) {
   return Filtered(argv, [](std::string_view o) { return o != "-d" && o != "-nw" && o != "-r" && o != "-x"; });
 }
 
+bool IsRestartFor(const Command& argv, const std::string& interface) {
+  return !argv.empty() && IsPlainArgument(interface) && RestartArguments(argv) == argv &&
+         ReadArguments(argv).interfaces == std::vector<std::string>{interface};
+}
+
 Command QuietStop(const Command& argv, const std::string& script) {
   Command out = Filtered(RestartArguments(argv), [](std::string_view o) { return o != "-sf"; });
   out.insert(out.begin() + 1, {"-x", "-sf", script});

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "device/net/adapter.h"
 #include "device/net/clients/client.h"
@@ -18,6 +19,19 @@ namespace dev::net::dhclient {
 namespace {
 
 using Leases = std::vector<std::pair<std::string, Lease>>;
+
+// An infinite lease outlasts every other.
+bool LastsLonger(const Lease& a, const Lease& b) { return !b.infinite && (a.infinite || a.expires > b.expires); }
+
+// dhclient's own time-out for a lease (its `timeout`, 60 s by default).
+constexpr std::chrono::seconds kDhclientTimeout{60};
+
+// A client started as a daemon at once (-nw): it gets its lease while the
+// request waits for it, and goes on with it when the user stops waiting.
+Command AsDaemon(Command argv) {
+  argv.insert(argv.begin() + 1, "-nw");
+  return argv;
+}
 
 // dhclient.leases, dhclient.IF.leases, dhclient-ID-IF.lease and the like.
 bool IsLeaseFile(std::string_view name) {
@@ -61,7 +75,7 @@ class FolderLeases {
     std::optional<Lease> best;
     for (const auto& [interface, lease] : all_)
       if (interface == adapter.link.name && HoldsAddress(adapter, lease.address) &&
-          (!best || lease.expires > best->expires))
+          (!best || LastsLonger(lease, *best)))
         best = lease;
     return best;
   }
@@ -78,30 +92,40 @@ class Dhclient : public DhcpClient {
                  LeaseFolder{WatchedFolder(context.watches, context.roots.varLib + "/dhclient"), {}}} {}
 
   std::string_view Name() const override { return "dhclient"; }
+  std::chrono::milliseconds TimeLimit() const override { return kDhclientTimeout; }
   std::unique_ptr<LeaseLookup> StartLookup() override;
+  // Its folders and the kernel's packet sockets tell; the processes and
+  // the lease files they name do not, so a lookup that went through them
+  // is taken to have changed.
+  bool MayHaveChanged() override {
+    bool changed = std::exchange(lookedThroughProcesses_, false);
+    for (LeaseFolder& f : folders_) changed = f.folder.ChangedSinceAsked() || changed;
+    std::vector<uint32_t> listening = Listening();
+    changed = changed || listening != listening_;
+    listening_ = std::move(listening);
+    return changed;
+  }
 
   RequestResult Renew(const Adapter& adapter, const DhcpHold&, const std::optional<Command>& again,
                       Deadline deadline) override {
+    if (!AsTheSystemsUser()) return kOnlyRoot;
     if (const auto running = RunningFor(context_.roots, adapter.link.name)) {
       const auto script = context_.Program("true");
       if (!script) return RequestResult::kNotSupported;
       const RequestResult stopped = context_.Run(QuietStop(running->argv, *script), deadline);
       if (stopped != RequestResult::kAsked) return stopped;
-      // As a daemon at once: one that gets no answer goes on with the lease
-      // it holds, as the stopped one would have.
-      Command restart = RestartArguments(running->argv);
-      restart.insert(restart.begin() + 1, "-nw");
-      return context_.Run(restart, deadline);
+      // One that gets no answer goes on with the lease it holds, as the
+      // stopped one would have.
+      return context_.Run(AsDaemon(RestartArguments(running->argv)), deadline);
     }
-    // After a release: the client as it was started. It stays in the
-    // foreground until it has a lease, so one that gets none by the
-    // deadline is ended with its process group.
-    if (again) return context_.Run(*again, deadline);
+    // After a release: the client as it was started.
+    if (again && IsRestart(*again, adapter.link.name)) return context_.Run(AsDaemon(*again), deadline);
     return RequestResult::kNotSupported;
   }
 
   RequestResult Release(const Adapter& adapter, const DhcpHold&, std::optional<Command>& again,
                         Deadline deadline) override {
+    if (!AsTheSystemsUser()) return kOnlyRoot;
     const auto running = RunningFor(context_.roots, adapter.link.name);
     // A release goes to the whole process: one that serves other
     // interfaces too would release them all.
@@ -115,6 +139,20 @@ class Dhclient : public DhcpClient {
 
  private:
   friend class Lookup;
+
+  // Whether the command is one this client's release of the interface
+  // leaves: the system's dhclient, as a running one is found, started again
+  // for the interface alone.
+  bool IsRestart(const Command& command, const std::string& interface) const {
+    const auto program = context_.Program("dhclient");
+    return program && !command.empty() && command[0] == *program && IsRestartFor(command, interface);
+  }
+
+  inline static const RequestResult kOnlyRoot{RequestResult::kRefused, "dhclient runs as root only"};
+
+  // Whether this process runs as the system's user, who alone may run
+  // dhclient.
+  bool AsTheSystemsUser() const { return context_.roots.user == context_.roots.systemUser; }
 
   // The files a running client names, wherever they are: read again when
   // their status changes.
@@ -130,17 +168,24 @@ class Dhclient : public DhcpClient {
     return kept.second;
   }
 
+  // The links a packet socket is open on: where a dhclient may run.
+  std::vector<uint32_t> Listening() const {
+    const auto f = ReadFile(context_.roots.proc + "/net/packet", 1 << 20);
+    return f ? PacketSocketInterfaces(f->data) : std::vector<uint32_t>{};
+  }
+
   ClientContext context_;
   LeaseFolder folders_[2];
   std::map<std::string, std::pair<std::optional<FileIdentity>, Leases>> named_;
+  std::vector<uint32_t> listening_;  // as the last lookup or question found them
+  bool lookedThroughProcesses_ = false;
 };
 
 class Lookup : public LeaseLookup {
  public:
-  explicit Lookup(Dhclient& client) : client_(client) {
+  explicit Lookup(Dhclient& client) : client_(client), listening_(client.Listening()) {
     for (LeaseFolder& f : client.folders_) folders_.Add(f);
-    if (const auto f = ReadFile(client.context_.roots.proc + "/net/packet", 1 << 20))
-      listening_ = PacketSocketInterfaces(f->data);
+    client.listening_ = listening_;
   }
 
   DhcpHold HoldOn(const Adapter& adapter) override {
@@ -153,6 +198,7 @@ class Lookup : public LeaseLookup {
     // the adapter says a dhclient may serve it.
     if (std::find(listening_.begin(), listening_.end(), adapter.link.index) == listening_.end()) return {};
     if (!running_) running_ = RunningClients(client_.context_.roots);
+    client_.lookedThroughProcesses_ = true;
     for (const Running& r : *running_) {
       if (!r.Serves(name)) continue;
       auto lease = LeaseFor(client_.FileLeases(r.leaseFile), name);
@@ -160,6 +206,11 @@ class Lookup : public LeaseLookup {
       return DhcpHold::Holding(client_, std::move(*lease));
     }
     return {};
+  }
+
+  // Its release ended the client: one started as it was takes it back.
+  bool TakesBack(const Adapter& adapter, const std::optional<Command>& again) override {
+    return again && client_.IsRestart(*again, adapter.link.name);
   }
 
  private:

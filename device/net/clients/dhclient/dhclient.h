@@ -45,6 +45,10 @@ Arguments ReadArguments(const Command& argv);
 // ones that made it stay in the foreground, release or stop.
 Command RestartArguments(const Command& argv);
 
+// Whether the arguments are those RestartArguments leaves of a client
+// that serves the interface alone: the ones a release of it left.
+bool IsRestartFor(const Command& argv, const std::string& interface);
+
 // The request that stops the running client without a release and without
 // its script taking the address away: a client started next takes it over.
 Command QuietStop(const Command& argv, const std::string& script);

@@ -79,13 +79,15 @@ struct Block {
   Lease lease;
   std::optional<int64_t> leaseTime;
   std::optional<int64_t> expiry;
+  bool never = false;  // "expire never;": an infinite lease
 };
 
 void Apply(const std::vector<std::string_view>& w, Block& b) {
   if (w.empty()) return;
   if (w[0] == "interface" && w.size() == 2) b.interface = std::string(w[1]);
   if (w[0] == "fixed-address" && w.size() == 2) b.lease.address = ParseIPv4(w[1]).value_or(0);
-  if (w[0] == "expire") b.expiry = ParseWhen(w);
+  if (w[0] == "expire" && w.size() == 2 && w[1] == "never") b.never = true;
+  if (w[0] == "expire" && w.size() != 2) b.expiry = ParseWhen(w);
   if (w[0] != "option" || w.size() < 3) return;
   // List values come as one word with commas, or as several words.
   std::string value;
@@ -99,9 +101,10 @@ void Apply(const std::vector<std::string_view>& w, Block& b) {
 void Keep(const Block& b, std::vector<std::pair<std::string, Lease>>& leases) {
   if (b.interface.empty() || b.lease.address == 0) return;
   Lease lease = b.lease;
-  if (b.expiry) {
-    lease.expires = *b.expiry;
-    if (b.leaseTime) lease.obtained = *b.expiry - *b.leaseTime;
+  if (b.never) {
+    lease.infinite = true;
+  } else if (b.expiry) {
+    SetLeaseTimesByExpiry(lease, *b.expiry, b.leaseTime);
   }
   for (auto& [name, kept] : leases)
     if (name == b.interface) {

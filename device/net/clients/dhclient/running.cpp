@@ -11,22 +11,6 @@
 #include "device/net/text_tables.h"
 
 namespace dev::net::dhclient {
-namespace {
-
-Command CommandLine(const std::string& base) {
-  const auto f = ReadFile(base + "/cmdline", 1 << 16);
-  Command argv;
-  if (!f) return argv;
-  for (size_t at = 0; at < f->data.size();) {
-    const size_t end = f->data.find('\0', at);
-    argv.push_back(f->data.substr(at, end == std::string::npos ? std::string::npos : end - at));
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return argv;
-}
-
-}  // namespace
 
 bool Running::Serves(const std::string& interface) const {
   return interfaces.empty() || std::find(interfaces.begin(), interfaces.end(), interface) != interfaces.end();
@@ -41,7 +25,7 @@ std::vector<Running> RunningClients(const SystemRoots& roots) {
     const auto process = static_cast<pid_t>(*id);
     if (!IsOurClientProcess(roots, process, "dhclient") || OwnerOf(roots, process) != roots.systemUser) continue;
     const auto program = ProgramOf(roots, process);
-    Command argv = CommandLine(roots.proc + "/" + pid);
+    Command argv = CommandLineOf(roots, process);
     // A release or stop under way is a request, not a client.
     const auto request = [](const std::string& a) { return a == "-r" || a == "-x"; };
     if (!program || argv.empty() || std::any_of(argv.begin(), argv.end(), request)) continue;

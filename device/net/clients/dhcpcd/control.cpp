@@ -92,39 +92,40 @@ bool Send(const Socket& s, std::string_view message, Deadline deadline) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> Ask(const SystemRoots& roots, const std::string& socketPath,
-                                            const Command& request, Asking asking, Deadline deadline) {
-  const auto failed = [&](const char* why, std::optional<int> error = std::nullopt) {
-    if (!core::Tracing()) return std::nullopt;
-    if (error) {
-      core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": ", why, " ", core::Errno{*error});
-    } else {
-      core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": ", why);
-    }
-    return std::nullopt;
+Answer Ask(const SystemRoots& roots, const std::string& socketPath, const Command& request, Asking asking,
+           Deadline deadline) {
+  const auto failed = [&](RequestResult::Kind kind, const char* why, std::optional<int> error = std::nullopt) {
+    std::string words = error ? std::string(why) + " " + core::ErrnoText(*error) : std::string(why);
+    if (core::Tracing()) core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": ", words);
+    return Answer{std::nullopt, {kind, socketPath + ": " + words}};
   };
   const Socket s;
-  if (!Connect(s, socketPath, deadline)) return failed("no connection,", errno);
-  if (asking == Asking::kAction && !ServedByOurDaemon(roots, s)) return std::nullopt;
-  if (!Send(s, Message(request), deadline)) return failed("not sent,", errno);
+  if (!Connect(s, socketPath, deadline)) {
+    const int error = errno;
+    const bool refused = error == EACCES || error == EPERM;
+    return failed(refused ? RequestResult::kRefused : RequestResult::kFailed, "no connection,", error);
+  }
+  if (asking == Asking::kAction && !ServedByOurDaemon(roots, s)) return {std::nullopt, RequestResult::kFailed};
+  if (!Send(s, Message(request), deadline)) return failed(RequestResult::kFailed, "not sent,", errno);
   std::string bytes;
   char buffer[4096];
   while (s.Await(POLLIN, deadline)) {
     const ssize_t n = recv(s.fd(), buffer, sizeof buffer, 0);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n < 0) return failed("no reply,", errno);
-    if (n == 0) return failed("the daemon closed the socket before its reply was whole");
+    if (n < 0) return failed(RequestResult::kFailed, "no reply,", errno);
+    if (n == 0) return failed(RequestResult::kFailed, "the daemon closed the socket before its reply was whole");
     bytes.append(buffer, static_cast<size_t>(n));
     Reply reply = SplitReply(bytes, asking);
     if (reply.state == Reply::State::kComplete) {
       if (core::Tracing())
         core::Trace("net: dhcpcd: ", socketPath, " asked ", Joined(request), ": answered, ", reply.dump.size(),
                     " frames");
-      return std::move(reply.dump);
+      return {std::move(reply.dump), RequestResult::kAsked};
     }
-    if (reply.state == Reply::State::kMalformed) return failed("a reply that is none of dhcpcd's");
+    if (reply.state == Reply::State::kMalformed)
+      return failed(RequestResult::kFailed, "a reply that is none of dhcpcd's");
   }
-  return failed("no reply by the deadline");
+  return failed(RequestResult::kTimedOut, "no reply by the deadline");
 }
 
 }  // namespace dev::net::dhcpcd

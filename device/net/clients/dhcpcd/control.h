@@ -34,12 +34,20 @@ struct Reply {
 // request and its "--version".
 Reply SplitReply(std::string_view bytes, Asking asking);
 
+// What the daemon answered: a dump's frames (none for an action), or why
+// there is no answer: the socket is root's alone (kRefused: dhcpcd keeps
+// its control socket so), no answer by the deadline (kTimedOut), or no
+// daemon there, another's, or one that answered nonsense (kFailed).
+struct Answer {
+  std::optional<std::vector<std::string>> frames;
+  RequestResult failure = RequestResult::kFailed;
+};
+
 // Sends the request to the daemon's socket and waits for the reply until
-// the deadline: a dump's frames (none for an action), or nothing when the
-// daemon did not answer, was not there or answered nonsense. An action
-// goes only to a dhcpcd in our network and mount namespaces (which only
-// root can tell); a dump is a look any user may take.
-std::optional<std::vector<std::string>> Ask(const SystemRoots& roots, const std::string& socketPath,
-                                            const Command& request, Asking asking, Deadline deadline);
+// the deadline. An action goes only to a dhcpcd in our network and mount
+// namespaces (which only root can tell); a dump is a look any user may
+// take.
+Answer Ask(const SystemRoots& roots, const std::string& socketPath, const Command& request, Asking asking,
+           Deadline deadline);
 
 }  // namespace dev::net::dhcpcd

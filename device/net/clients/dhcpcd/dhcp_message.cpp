@@ -55,10 +55,7 @@ std::optional<Lease> ParseDhcpMessage(std::span<const unsigned char> m, int64_t 
     at += 2 + len;
   }
   if (lease.address == 0) return std::nullopt;
-  if (leaseTime) {
-    lease.obtained = issuedAt;
-    lease.expires = issuedAt + *leaseTime;
-  }
+  if (leaseTime) SetLeaseTimes(lease, issuedAt, *leaseTime);
   return lease;
 }
 

@@ -17,6 +17,9 @@ namespace {
 // A daemon answers at once; a hung one must hold neither the list nor a
 // request up.
 constexpr std::chrono::seconds kAnswerLimit{2};
+// dhcpcd's own time-out for a lease, its `timeout` when its configuration
+// sets none.
+constexpr std::chrono::seconds kDhcpcdTimeout{30};
 
 using Entries = std::unordered_map<std::string, FolderEntry>;
 
@@ -49,7 +52,14 @@ class Dhcpcd : public DhcpClient {
         sockets_(context.watches, context.roots.run + "/dhcpcd") {}
 
   std::string_view Name() const override { return "dhcpcd"; }
+  std::chrono::milliseconds TimeLimit() const override { return kDhcpcdTimeout; }
   std::unique_ptr<LeaseLookup> StartLookup() override;
+  // Its folders tell: a daemon's answer for a user changes with the lease
+  // file it reads, which is in them.
+  bool MayHaveChanged() override {
+    const bool leases = leases_.ChangedSinceAsked();
+    return sockets_.ChangedSinceAsked() || leases;
+  }
 
   RequestResult Renew(const Adapter& adapter, const DhcpHold& hold, const std::optional<Command>& again,
                       Deadline deadline) override {
@@ -64,9 +74,12 @@ class Dhcpcd : public DhcpClient {
     // dhcpcd's command line signals a daemon of the interface's own.
     if (daemon) return context_.Run(With(*program, daemon->flags, {held ? "-N" : "-n"}, name), deadline);
     // The release ended the interface's daemon: a new one, started as
-    // before. It stays in the foreground until it has a lease, so one that
-    // gets none by the deadline is ended with its process group.
-    return context_.Run(again ? *again : With(*program, {"-4"}, {}, name), deadline);
+    // before, in the background at once (-b): it gets its lease (after
+    // probing the address, seconds) while the request waits for it, and
+    // goes on asking when the user stops waiting.
+    Command start = again && IsRestart(*again, name) ? *again : With(*program, {"-4"}, {}, name);
+    start.insert(start.begin() + 1, "-b");
+    return context_.Run(start, deadline);
   }
 
   RequestResult Release(const Adapter& adapter, const DhcpHold&, std::optional<Command>& again,
@@ -86,6 +99,14 @@ class Dhcpcd : public DhcpClient {
  private:
   friend class Lookup;
 
+  // Whether the command is one a release of the interface's own daemon
+  // leaves: the system's dhcpcd for the interface, with the daemon's flags.
+  bool IsRestart(const Command& command, const std::string& interface) const {
+    const auto program = context_.Program("dhcpcd");
+    if (!program || !IsPlainArgument(interface)) return false;
+    return command == With(*program, {}, {}, interface) || command == With(*program, {"-4"}, {}, interface);
+  }
+
   // A request to a manager for the one interface, on its control socket:
   // dhcpcd's command line has none (its -k IF looks for a daemon of the
   // interface's own, and its -n IF and -N IF leave a manager with privilege
@@ -94,8 +115,8 @@ class Dhcpcd : public DhcpClient {
   RequestResult AskManager(Command request, Deadline deadline) const {
     const auto limit = std::min(deadline, std::chrono::steady_clock::now() + kAnswerLimit);
     request.insert(request.begin(), "dhcpcd");
-    return Ask(context_.roots, sockets_.PathOf("sock"), request, Asking::kAction, limit) ? RequestResult::kAsked
-                                                                                          : RequestResult::kFailed;
+    Answer answer = Ask(context_.roots, sockets_.PathOf("sock"), request, Asking::kAction, limit);
+    return answer.frames ? RequestResult::kAsked : std::move(answer.failure);
   }
 
   // The lease file as root reads it, or as the daemon tells any user.
@@ -106,9 +127,9 @@ class Dhcpcd : public DhcpClient {
       return ParseDhcpMessage({bytes, f->data.size()}, f->modified);
     }
     if (!daemon || !daemon->unprivileged || !IsPlainArgument(interface)) return std::nullopt;
-    const auto frames = Ask(context_.roots, sockets_.PathOf(*daemon->unprivileged), {"dhcpcd", "-4", "-U", interface},
+    const auto answer = Ask(context_.roots, sockets_.PathOf(*daemon->unprivileged), {"dhcpcd", "-4", "-U", interface},
                             Asking::kDump, std::chrono::steady_clock::now() + kAnswerLimit);
-    return frames ? ParseDump(*frames, entry.status.modified) : std::nullopt;
+    return answer.frames ? ParseDump(*answer.frames, entry.status.modified) : std::nullopt;
   }
 
   ClientContext context_;
@@ -136,6 +157,12 @@ class Lookup : public LeaseLookup {
           if (auto lease = FromFile(adapter, file, daemon)) return DhcpHold::Holding(client_, std::move(*lease));
     if (daemon) return DhcpHold::WithoutLease(client_);
     return {};
+  }
+
+  // Its release ended the interface's own daemon: one started as it was
+  // takes it back.
+  bool TakesBack(const Adapter& adapter, const std::optional<Command>& again) override {
+    return again && client_.IsRestart(*again, adapter.link.name);
   }
 
  private:

@@ -42,10 +42,7 @@ std::optional<Lease> ParseDump(std::span<const std::string> frames, int64_t obta
     const Block block = Read(frame);
     if (!block.dhcp || block.lease.address == 0) continue;
     Lease lease = block.lease;
-    if (block.lifetime) {
-      lease.obtained = obtainedAt;
-      lease.expires = obtainedAt + *block.lifetime;
-    }
+    if (block.lifetime) SetLeaseTimes(lease, obtainedAt, *block.lifetime);
     return lease;
   }
   return std::nullopt;

@@ -24,21 +24,22 @@ void EachValue(std::string_view text, Fn fn) {
 
 }  // namespace
 
-std::optional<Lease> ParseLease(std::string_view text, int64_t writtenAt) {
-  Lease lease;
-  std::optional<int64_t> lifetime;
+std::optional<LeaseFile> ParseLease(std::string_view text) {
+  LeaseFile file;
   EachValue(text, [&](std::string_view key, std::string_view quoted) {
     const std::string_view value = Unquote(quoted);
-    if (key == "ADDRESS") lease.address = ParseIPv4(value).value_or(0);
-    if (key == "SERVER_ADDRESS") lease.server = ParseIPv4(value).value_or(0);
-    if (key == "LIFETIME") lifetime = ParseDecimal(value);
+    if (key == "ADDRESS") file.lease.address = ParseIPv4(value).value_or(0);
+    if (key == "SERVER_ADDRESS") file.lease.server = ParseIPv4(value).value_or(0);
+    if (key == "LIFETIME") file.leaseTime = ParseDecimal(value);
   });
-  if (lease.address == 0) return std::nullopt;
-  if (lifetime) {
-    lease.obtained = writtenAt;
-    lease.expires = writtenAt + *lifetime;
-  }
-  return lease;
+  if (file.lease.address == 0) return std::nullopt;
+  return file;
+}
+
+Lease LeaseFile::ObtainedAt(int64_t moment) const {
+  Lease timed = lease;
+  if (leaseTime) SetLeaseTimes(timed, moment, *leaseTime);
+  return timed;
 }
 
 std::vector<std::string> NetworkFiles(std::string_view linkState) {

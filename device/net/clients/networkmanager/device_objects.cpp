@@ -4,6 +4,7 @@
 
 #include "device/core/trace.h"
 #include "device/net/clients/bus_library.h"
+#include "device/net/clients/bus_reading.h"
 #include "device/net/clients/system_bus.h"
 
 namespace dev::net::networkmanager {
@@ -12,41 +13,6 @@ namespace {
 constexpr const char* kService = "org.freedesktop.NetworkManager";
 constexpr std::string_view kDevice = "org.freedesktop.NetworkManager.Device";
 constexpr std::string_view kDhcp4Config = "org.freedesktop.NetworkManager.DHCP4Config";
-
-// Reads a message's a{..} container entry by entry: fn is called inside
-// each entry and must read all of it.
-template <typename Fn>
-bool EachEntry(const BusLibrary& f, sd_bus_message* m, const char* entry, Fn fn) {
-  const std::string array = std::string("{") + entry + "}";
-  if (f.message_enter_container(m, 'a', array.c_str()) < 0) return false;
-  for (;;) {
-    const int r = f.message_enter_container(m, 'e', entry);
-    if (r < 0) return false;
-    if (r == 0) break;
-    if (!fn() || f.message_exit_container(m) < 0) return false;
-  }
-  return f.message_exit_container(m) >= 0;
-}
-
-// A variant's value of one basic type, or the variant skipped.
-template <typename Value>
-bool ReadVariant(const BusLibrary& f, sd_bus_message* m, const char* type, Value& out) {
-  const char* contents = nullptr;
-  if (f.message_peek_type(m, nullptr, &contents) < 0) return false;
-  if (contents == nullptr || std::string_view(contents) != type) return f.message_skip(m, "v") >= 0;
-  return f.message_read(m, "v", type, &out) >= 0;
-}
-
-// Options a{sv}: the ones with a text value.
-bool ReadOptions(const BusLibrary& f, sd_bus_message* m, DhcpOptions& out) {
-  return EachEntry(f, m, "sv", [&] {
-    const char* key = nullptr;
-    const char* value = nullptr;
-    if (f.message_read(m, "s", &key) < 0 || !ReadVariant(f, m, "s", value)) return false;
-    if (value != nullptr) out.emplace_back(key, value);
-    return true;
-  });
-}
 
 struct DeviceObject {
   std::string interface;
@@ -76,10 +42,12 @@ bool ReadObject(const BusLibrary& f, sd_bus_message* m, DeviceObject& device, st
         return true;
       }
       if (interface == kDevice && p == "State") return ReadVariant(f, m, "u", device.state);
+      // Its options, those with a text value.
       if (interface == kDhcp4Config && p == "Options") {
         options.emplace();
-        return f.message_enter_container(m, 'v', "a{sv}") >= 0 && ReadOptions(f, m, *options) &&
-               f.message_exit_container(m) >= 0;
+        return ReadDictionaryVariant(f, m, "s", [&](std::string_view key, std::string_view value) {
+          options->emplace_back(key, value);
+        });
       }
       return f.message_skip(m, "v") >= 0;
     });

@@ -16,9 +16,11 @@ std::optional<Lease> LeaseFromOptions(const DhcpOptions& options) {
     if (name == "dhcp_lease_time") lifetime = ParseDecimal(value);
   }
   if (lease.address == 0) return std::nullopt;
+  // For an infinite lease NetworkManager gives no expiry.
   if (expiry) {
-    lease.expires = *expiry;
-    if (lifetime) lease.obtained = *expiry - *lifetime;
+    SetLeaseTimesByExpiry(lease, *expiry, lifetime);
+  } else {
+    lease.infinite = lifetime == kInfiniteLeaseTime;
   }
   return lease;
 }

@@ -1,5 +1,6 @@
 // NetworkManager: each device's state and its DHCP4Config's options on the
-// system bus, readable by any user; requests through nmcli.
+// system bus, readable by any user; requests on the bus as nmcli makes
+// them (device_requests.h).
 #pragma once
 
 #include <memory>

@@ -1,0 +1,189 @@
+// busybox udhcpc as device/net finds it: the lab's daemon by its pid file
+// and its command line (fixtures/udhcpc/facts.json), busybox's multi-call
+// binary told apart by the name it was called by; a lease that is no more
+// than the address the kernel shows; its signals.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "device/net/clients/udhcpc/udhcpc.h"
+#include "tests/net/addresses.h"
+#include "tests/net/client_tree.h"
+
+namespace dev::net::udhcpc {
+namespace {
+
+using net_test::A;
+using net_test::ClientTree;
+using net_test::Fixture;
+
+nlohmann::json Facts() { return net_test::JsonOf(Fixture("udhcpc/facts.json")); }
+
+std::string CommandLine(const std::vector<std::string>& argv) {
+  std::string text;
+  for (const std::string& a : argv) text += a + '\0';
+  return text;
+}
+
+// The lab's udhcpc in the tree: busybox installed as Debian installs it
+// (udhcpc a link to it), its process with the recorded command line (or
+// another), the pid file it keeps.
+class UdhcpcTree : public ::testing::Test {
+ public:
+  UdhcpcTree() {
+    tree_.Program("usr/bin/busybox");
+    std::filesystem::create_symlink("../bin/busybox", tree_.Path("usr/sbin/udhcpc"));
+  }
+
+  void Running(const std::vector<std::string>& argv, bool ours = true, const char* pidFile = "run/udhcpc.eth0.pid") {
+    tree_.Process(kPid, "usr/bin/busybox", tree_.Rooted(CommandLine(argv)), ours);
+    tree_.Write(pidFile, facts_["pid file"]);
+  }
+  std::vector<std::string> Recorded() const { return facts_["cmdline"].get<std::vector<std::string>>(); }
+  DhcpClient& Udhcpc() { return tree_.Client("udhcpc"); }
+
+  static constexpr pid_t kPid = 9491;  // the pid file's
+  const nlohmann::json facts_ = Facts();
+  ClientTree tree_;
+};
+
+// Its pid file left behind by a daemon that was killed: the hold it gave
+// may have changed, though the run folder has not.
+TEST_F(UdhcpcTree, ADaemonGoneIsAChangeItsPidFileLeftBehindDoesNotHide) {
+  Running(Recorded());
+  EXPECT_TRUE(Udhcpc().MayHaveChanged());
+  EXPECT_FALSE(Udhcpc().MayHaveChanged());
+  std::filesystem::remove_all(tree_.Path("proc/" + std::to_string(kPid)));
+  EXPECT_TRUE(Udhcpc().MayHaveChanged());
+  EXPECT_FALSE(Udhcpc().MayHaveChanged());
+}
+
+TEST_F(UdhcpcTree, FoundByItsPidFileAndCommandLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    bool ours;
+    const char* pidFile;
+    LeaseState state;
+  };
+  const std::vector<std::string> lab = Recorded();
+  std::vector<std::string> otherInterface = lab;
+  otherInterface[5] = "eth1";
+  std::vector<std::string> otherPidFile = lab;
+  otherPidFile[3] = "/run/udhcpc.eth1.pid";
+  std::vector<std::string> called = lab;
+  called.insert(called.begin(), "busybox");
+  std::vector<std::string> anotherApplet = lab;
+  anotherApplet[0] = "sh";
+  const Case cases[] = {
+      {"the lab's daemon", lab, true, "run/udhcpc.eth0.pid", LeaseState::kHeld},
+      {"called by busybox's own name", called, true, "run/udhcpc.eth0.pid", LeaseState::kHeld},
+      {"a pid file of another name its -p names", [&] { auto a = lab; a[3] = "/run/udhcpc-eth0.pid"; return a; }(),
+       true, "run/udhcpc-eth0.pid", LeaseState::kHeld},
+      {"serving another interface", otherInterface, true, "run/udhcpc.eth0.pid", LeaseState::kNotManaged},
+      {"a pid file its own -p does not name (left by an ended daemon)", otherPidFile, true, "run/udhcpc.eth0.pid",
+       LeaseState::kNotManaged},
+      {"busybox running another program under that number", anotherApplet, true, "run/udhcpc.eth0.pid",
+       LeaseState::kNotManaged},
+      {"a daemon of another namespace", lab, false, "run/udhcpc.eth0.pid", LeaseState::kNotManaged},
+      {"a pid file the run folder does not hold", lab, true, "run/lab/udhcpc.eth0.pid", LeaseState::kNotManaged},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(tree_.Path("proc/" + std::to_string(kPid)));
+    std::filesystem::remove_all(tree_.Path("run"));
+    tree_.NewRun();
+    Running(c.argv, c.ours, c.pidFile);
+    const DhcpHold hold = tree_.HoldOf(tree_.Adapter("eth0", 2, {"198.18.0.100"}));
+    EXPECT_EQ(hold.state, c.state) << c.what;
+    if (hold.state != LeaseState::kNotManaged) {
+      EXPECT_EQ(hold.client, &Udhcpc()) << c.what;
+    }
+  }
+}
+
+// udhcpc keeps no record: its lease is the address the kernel shows, and
+// nothing else is known. Without an address (released, or still asking)
+// it manages the adapter without a lease.
+TEST_F(UdhcpcTree, ALeaseIsTheKernelsAddressAndNothingMadeUp) {
+  Running(Recorded());
+  const auto& kernel = facts_["kernel address"][0];
+  const DhcpHold held = tree_.HoldOf(tree_.Adapter("eth0", 2, {kernel["local"].get<std::string>().c_str()}));
+  ASSERT_EQ(held.state, LeaseState::kHeld);
+  EXPECT_EQ(held.lease.address, A("198.18.0.100"));
+  EXPECT_EQ(held.lease.server, 0u);
+  EXPECT_TRUE(held.lease.wins.empty());
+  EXPECT_EQ(held.lease.obtained, 0);
+  EXPECT_EQ(held.lease.expires, 0);
+  EXPECT_EQ(tree_.HoldOf(tree_.Adapter("eth0", 2, {})).state, LeaseState::kManagedWithoutLease);
+  // A user who may not look into root's processes cannot tell it is ours.
+  tree_.net().roots.user = tree_.net().roots.systemUser + 1;
+  EXPECT_EQ(tree_.HoldOf(tree_.Adapter("eth0", 2, {"198.18.0.100"})).state, LeaseState::kNotManaged);
+}
+
+// SIGUSR1 renews, and after SIGUSR2 (a release that tells the server, the
+// daemon running on) gets a lease again, as the lab's udhcpc did.
+TEST_F(UdhcpcTree, RenewAndReleaseAreItsSignals) {
+  Running(Recorded());
+  const Adapter eth0 = tree_.Adapter("eth0", 2, {"198.18.0.100"});
+  const Adapter released = tree_.Adapter("eth0", 2, {});
+  std::optional<Command> again;
+  EXPECT_EQ(Udhcpc().Renew(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kAsked);
+  EXPECT_EQ(Udhcpc().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()), RequestResult::kAsked);
+  EXPECT_FALSE(again) << "it runs on: nothing to start again";
+  EXPECT_EQ(Udhcpc().Renew(released, tree_.HoldOf(released), again, ClientTree::Later()), RequestResult::kAsked);
+  using Sent = std::vector<std::pair<pid_t, int>>;
+  EXPECT_EQ(tree_.runner.signalled, (Sent{{kPid, SIGUSR1}, {kPid, SIGUSR2}, {kPid, SIGUSR1}}));
+  EXPECT_TRUE(tree_.runner.asked.empty());
+  // None serves eth1: nothing is signalled.
+  const Adapter eth1 = tree_.Adapter("eth1", 3, {"198.18.1.100"});
+  EXPECT_EQ(Udhcpc().Renew(eth1, {}, again, ClientTree::Later()), RequestResult::kNotSupported);
+  EXPECT_EQ(tree_.runner.signalled.size(), 3u);
+}
+
+// The kernel decides who may signal the daemon: its refusal is told as
+// one, any other failure as a failure, with the kernel's words.
+TEST_F(UdhcpcTree, ASignalTheKernelRefusesIsARefusal) {
+  Running(Recorded());
+  const Adapter eth0 = tree_.Adapter("eth0", 2, {"198.18.0.100"});
+  std::optional<Command> again;
+  tree_.runner.signalError = EPERM;
+  const RequestResult refused = Udhcpc().Release(eth0, tree_.HoldOf(eth0), again, ClientTree::Later());
+  EXPECT_EQ(refused.kind, RequestResult::kRefused);
+  EXPECT_EQ(refused.words, "EPERM (Operation not permitted)");
+  tree_.runner.signalError = ESRCH;
+  EXPECT_EQ(Udhcpc().Renew(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()).kind, RequestResult::kFailed);
+  EXPECT_EQ(tree_.runner.signalled.size(), 2u);
+}
+
+TEST(UdhcpcArguments, ReadAsBusyboxReadsThem) {
+  struct Case {
+    const char* what;
+    Command argv;
+    const char* interface;
+    const char* pidFile;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"Debian's ifupdown", {"udhcpc", "-n", "-p", "/run/udhcpc.eth0.pid", "-i", "eth0"}, "eth0",
+       "/run/udhcpc.eth0.pid"},
+      {"values attached", {"udhcpc", "-iwlan0", "-p/run/w.pid"}, "wlan0", "/run/w.pid"},
+      {"a cluster ended by the option of a value", {"udhcpc", "-fnqi", "eth2"}, "eth2", nullptr},
+      {"long options", {"udhcpc", "--interface=eth3", "--pidfile", "/run/u.pid"}, "eth3", "/run/u.pid"},
+      {"a value that reads as an option", {"udhcpc", "-s", "-i", "-p", "x"}, "eth0", "x"},
+      {"-x and -O take values", {"udhcpc", "-x", "-i", "-O", "-i", "-i", "eth4"}, "eth4", nullptr},
+      {"-a's value is attached only", {"udhcpc", "-a", "-i", "eth5", "-a100"}, "eth5", nullptr},
+      {"nothing after --", {"udhcpc", "--", "-i", "eth6"}, "eth0", nullptr},
+      {"no -i: busybox's default", {"udhcpc", "-b"}, "eth0", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Arguments a = ReadArguments(c.argv, 1);
+    EXPECT_EQ(a.interface, c.interface) << c.what;
+    EXPECT_EQ(a.pidFile, c.pidFile ? std::optional<std::string>(c.pidFile) : std::nullopt) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace dev::net::udhcpc
