@@ -69,6 +69,6 @@ const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter) {
   return adapter.dhcp.state == dev::net::LeaseState::kHeld ? &adapter.dhcp.lease : nullptr;
 }
 
-bool IsInfinite(const dev::net::Lease& lease) { return lease.infinite; }
+std::optional<bool> IsInfinite(const dev::net::Lease& lease) { return lease.infinite; }
 
 }  // namespace startup

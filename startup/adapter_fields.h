@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,8 @@ std::string_view ClientName(const dev::net::Adapter& adapter);
 const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter);
 
 // Whether a lease never ends, as the client's record says (DHCP's infinite
-// lease time, dhclient's "expire never"): every output asks this one place.
-bool IsInfinite(const dev::net::Lease& lease);
+// lease time, dhclient's "expire never"); empty where the record tells
+// nothing of its length: every output asks this one place.
+std::optional<bool> IsInfinite(const dev::net::Lease& lease);
 
 }  // namespace startup

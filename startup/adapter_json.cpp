@@ -134,12 +134,14 @@ Json AdapterObject(const dev::net::Adapter& a) {
   m.Add("wins_servers", std::move(wins));
   // A time the client does not know is null, as is the expiry of a lease
   // that never ends.
-  const bool expires = held && !IsInfinite(*held);
+  const bool expires = held && IsInfinite(*held) != true;
   m.Add("lease_obtained", held ? TimeOrNull(held->obtained, UtcText) : Json());
   m.Add("lease_obtained_seconds", held ? TimeOrNull(held->obtained, Seconds) : Json());
   m.Add("lease_expires", expires ? TimeOrNull(held->expires, UtcText) : Json());
   m.Add("lease_expires_seconds", expires ? TimeOrNull(held->expires, Seconds) : Json());
-  m.Add("lease_infinite", held ? Json(IsInfinite(*held)) : Json());
+  // Null also where the record tells nothing of the lease's length.
+  const std::optional<bool> never = held ? IsInfinite(*held) : std::nullopt;
+  m.Add("lease_infinite", never ? Json(*never) : Json());
   return o;
 }
 

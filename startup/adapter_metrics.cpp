@@ -96,7 +96,9 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
   Family obtained("pelmora_lease_obtained_timestamp_seconds", "When the adapter's DHCP lease was obtained.");
   Family expiry("pelmora_lease_expiry_timestamp_seconds",
                 "When the adapter's DHCP lease expires; +Inf for an infinite lease.");
-  Family infinite("pelmora_lease_infinite", "Whether the adapter's DHCP lease is infinite.");
+  Family infinite("pelmora_lease_infinite",
+                  "Whether the adapter's DHCP lease is infinite; absent where the client tells nothing of the "
+                  "lease's length.");
   Family address("pelmora_address_info",
                  "An IPv4 address of the adapter, with its prefix length and whether it is the primary address of "
                  "its subnet or a secondary one.");
@@ -122,11 +124,14 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
                 "1");
       // A time the client does not know (0) is left out, not given as 1970.
       if (held->obtained) obtained.Add({{"name", name}}, std::to_string(held->obtained));
-      if (IsInfinite(*held))
+      const std::optional<bool> never = IsInfinite(*held);
+      if (never == true)
         expiry.Add({{"name", name}}, "+Inf");
       else if (held->expires)
         expiry.Add({{"name", name}}, std::to_string(held->expires));
-      infinite.Add({{"name", name}}, Flag(IsInfinite(*held)));
+      // Left out, as an unknown time is, where the record tells nothing of
+      // the lease's length.
+      if (never) infinite.Add({{"name", name}}, Flag(*never));
     }
     for (const dev::net::Address& an : a.addresses)
       address.Add({{"name", name},

@@ -22,8 +22,13 @@ struct Lease {
   std::vector<uint32_t> wins;  // option 44, network order, in order given
   int64_t obtained = 0;        // seconds since 1970 GMT; 0: not known
   int64_t expires = 0;         // 0: not known, or never (infinite)
-  bool infinite = false;       // the record says the lease never ends
+  // Whether the lease never ends; empty where the record tells nothing of
+  // its length (udhcpc and ConnMan keep none).
+  std::optional<bool> infinite = std::nullopt;
 };
+
+// Whether the record says the lease never ends.
+inline bool NeverEnds(const Lease& lease) { return lease.infinite.value_or(false); }
 
 // A lease obtained at that moment for that lease time (option 51, in
 // seconds): it expires that much later, or never for the infinite time.

@@ -45,13 +45,17 @@ Clock Clock::Now() {
 
 void FillTimesFromKernel(Lease& lease, const std::vector<Address>& addresses, const Clock& clock,
                          LeaseTimeMemo& memo) {
-  if (lease.obtained != 0 && (lease.expires != 0 || lease.infinite)) return;
+  if (lease.obtained != 0 && (lease.expires != 0 || NeverEnds(lease))) return;
   for (const Address& a : addresses) {
     if (a.address != lease.address) continue;
     if (!a.haveLifetimes || (a.flags & kPermanent) || a.validSeconds == kForever) return;
     const auto [obtained, expires] = memo.TimesOf(a, clock);
     if (lease.obtained == 0) lease.obtained = obtained;
-    if (lease.expires == 0 && !lease.infinite) lease.expires = expires;
+    // A limited lifetime tells that the lease ends, and when.
+    if (lease.expires == 0 && !NeverEnds(lease)) {
+      lease.expires = expires;
+      lease.infinite = false;
+    }
     return;
   }
 }

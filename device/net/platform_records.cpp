@@ -61,7 +61,7 @@ void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
   if (lease.wins.size() > 1) SetAddress(r.SecondaryWinsServer, lease.wins[1]);
   r.LeaseObtained = ClampLeaseTime(lease.obtained);
   // An infinite lease expires at the largest time the record holds.
-  r.LeaseExpires = lease.infinite ? std::numeric_limits<LEASETIME>::max() : ClampLeaseTime(lease.expires);
+  r.LeaseExpires = NeverEnds(lease) ? std::numeric_limits<LEASETIME>::max() : ClampLeaseTime(lease.expires);
 }
 
 }  // namespace

@@ -91,6 +91,24 @@ TEST_F(ConnmanTree, ALeaseIsItsAddressAndNothingMadeUp) {
   EXPECT_EQ(hold.lease.expires, 0);
 }
 
+// ConnMan's service tells no lease time, of an infinite lease
+// (fixtures/connman/infinite-*) as of any other: one of no known length.
+TEST_F(ConnmanTree, ALeaseOfAnyLengthIsOneOfNoKnownLength) {
+  for (const std::string server : {"dnsmasq", "kea", "dhcpd"}) {
+    const nlohmann::json service = net_test::JsonOf(Fixture("connman/infinite-" + server));
+    const std::string address = service["IPv4"]["Address"];
+    nlohmann::json reply = Services("GetServices.json");
+    Properties(reply)["IPv4"]["data"]["Address"]["data"] = address;
+    Answer(reply);
+    const DhcpHold hold = tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()}));
+    ASSERT_EQ(hold.state, LeaseState::kHeld) << server;
+    EXPECT_EQ(hold.lease.address, A(address.c_str())) << server;
+    EXPECT_EQ(hold.lease.infinite, std::nullopt) << server;
+    EXPECT_EQ(hold.lease.obtained, 0) << server;
+    EXPECT_EQ(hold.lease.expires, 0) << server;
+  }
+}
+
 TEST_F(ConnmanTree, NoConnectionWhereConnmanCannotBe) {
   Answer(Services("GetServices.json"));
   std::filesystem::remove(tree_.Path("var/lib/connman"));

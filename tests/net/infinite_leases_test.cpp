@@ -3,7 +3,8 @@
 // lease that never ends, whatever the record writes for its expiry, and
 // ISC dhcpd's "infinite" (the seconds left until 2038) one that ends,
 // except where the client itself records that it never does (dhclient's
-// "expire never").
+// "expire never"). udhcpc and ConnMan, which tell no lease time, read as
+// leases of no known length (their own tests).
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -89,6 +89,7 @@ TEST(KernelTimes, FromTheMomentTheLifetimeWasSetAndTheSameOnEveryLook) {
   FillTimesFromKernel(lease, {a}, clock, memo);
   EXPECT_EQ(lease.obtained, 1'000'400);
   EXPECT_EQ(lease.expires, 1'000'400 + 3600);
+  EXPECT_EQ(lease.infinite, false) << "a limited lifetime tells that the lease ends";
   // A moment later the kernel has counted one second more while this clock
   // has not yet passed the next whole second: the times stay.
   Clock later = clock;
@@ -120,6 +121,7 @@ TEST(KernelTimes, OnlyWhereTheClientsRecordHasNoneAndTheAddressDoesNotLastForeve
     FillTimesFromKernel(none, {b}, clock, memo);
     EXPECT_EQ(none.obtained, 0);
     EXPECT_EQ(none.expires, 0);
+    EXPECT_EQ(none.infinite, std::nullopt) << "nothing told of the lease's length";
   }
 }
 

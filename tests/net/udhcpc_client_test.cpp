@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -157,6 +159,28 @@ TEST_F(UdhcpcTree, ASignalTheKernelRefusesIsARefusal) {
   tree_.runner.signalError = ESRCH;
   EXPECT_EQ(Udhcpc().Renew(eth0, tree_.HoldOf(eth0), again, ClientTree::Later()).kind, RequestResult::kFailed);
   EXPECT_EQ(tree_.runner.signalled.size(), 2u);
+}
+
+// udhcpc tells its script the lease time (fixtures/udhcpc/infinite-*:
+// infinite from dnsmasq and Kea, dhcpd's seconds left to 2038) and writes
+// it nowhere: whatever the server gave, the lease is one of no known
+// length, with no time made up.
+TEST_F(UdhcpcTree, ALeaseOfAnyLengthIsOneOfNoKnownLength) {
+  Running(Recorded());
+  for (const std::string server : {"dnsmasq", "kea", "dhcpd"}) {
+    std::ostringstream events;
+    events << std::ifstream(Fixture("udhcpc/infinite-" + server)).rdbuf();
+    const std::string told = events.str();
+    const size_t ip = told.rfind("\nip=") + 4;
+    ASSERT_NE(told.find("\nlease="), std::string::npos) << server << ": the script was told the lease time";
+    const std::string address = told.substr(ip, told.find('\n', ip) - ip);
+    const DhcpHold held = tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()}));
+    ASSERT_EQ(held.state, LeaseState::kHeld) << server;
+    EXPECT_EQ(held.lease.address, A(address.c_str())) << server;
+    EXPECT_EQ(held.lease.infinite, std::nullopt) << server;
+    EXPECT_EQ(held.lease.obtained, 0) << server;
+    EXPECT_EQ(held.lease.expires, 0) << server;
+  }
 }
 
 TEST(UdhcpcArguments, ReadAsBusyboxReadsThem) {

@@ -97,7 +97,7 @@ TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
     Adapter a = Ethernet();
     a.dhcp = DhcpHold::Holding(ClientNamed(client), Lease{Ip("198.18.0.5"), Ip("198.18.0.2"),
                                                          {Ip("198.18.0.3"), Ip("198.18.0.4"), Ip("198.18.0.9")},
-                                                         1797590734, 4102444800});  // 2026-12-18, and 2100, past the 32-bit clock
+                                                         1797590734, 4102444800, false});  // 2026-12-18, and 2100, past the 32-bit clock
     const Json j = Parse({a})[0];
     EXPECT_EQ(j["dhcp_client"], client);
     EXPECT_EQ(j["dhcp_enabled"], true);
@@ -111,7 +111,7 @@ TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
   // A lease without a known server, a time obtained the record does not
   // hold (0), and one before 1970.
   Adapter a = Ethernet();
-  a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"), Lease{Ip("198.18.0.5"), 0, {}, 0, -1});
+  a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"), Lease{Ip("198.18.0.5"), 0, {}, 0, -1, false});
   const Json j = Parse({a})[0];
   EXPECT_TRUE(j["dhcp_server"].is_null());
   EXPECT_TRUE(j["lease_obtained"].is_null());
@@ -125,6 +125,17 @@ TEST(AdapterJson, TheLeaseByClientWithTimesInUtcAndSeconds) {
   EXPECT_TRUE(infinite["lease_expires"].is_null());
   EXPECT_TRUE(infinite["lease_expires_seconds"].is_null());
   EXPECT_EQ(infinite["lease_infinite"], true);
+  // udhcpc and ConnMan tell nothing of the lease's length: neither
+  // infinite nor not, and no times.
+  for (const char* client : {"udhcpc", "ConnMan"}) {
+    Lease addressOnly;
+    addressOnly.address = Ip("198.18.0.5");
+    a.dhcp = DhcpHold::Holding(ClientNamed(client), addressOnly);
+    const Json unknown = Parse({a})[0];
+    EXPECT_EQ(unknown["dhcp_enabled"], true) << client;
+    for (const char* key : {"dhcp_server", "lease_obtained", "lease_expires", "lease_infinite"})
+      EXPECT_TRUE(unknown[key].is_null()) << client << " " << key;
+  }
   // A client that manages the adapter without a lease: no times at all.
   a.dhcp = DhcpHold::WithoutLease(ClientNamed("dhclient"));
   const Json managed = Parse({a})[0];

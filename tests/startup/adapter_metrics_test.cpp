@@ -34,9 +34,11 @@ Adapter Ethernet() {
       {{2, Ip("198.18.0.5"), 23}, {2, Ip("198.18.1.7"), 23, IFA_F_SECONDARY}, {2, Ip("198.19.0.1"), 32}});
 }
 
+// A lease whose record says it ends (with a lease time, or an expiry).
 Adapter Leased(int64_t obtained, int64_t expires) {
   Adapter a = Ethernet();
-  a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"), Lease{Ip("198.18.0.5"), Ip("198.18.0.2"), {}, obtained, expires});
+  a.dhcp = DhcpHold::Holding(ClientNamed("dhcpcd"),
+                             Lease{Ip("198.18.0.5"), Ip("198.18.0.2"), {}, obtained, expires, false});
   return a;
 }
 
@@ -44,6 +46,13 @@ Adapter Leased(int64_t obtained, int64_t expires) {
 Adapter InfiniteLease(int64_t obtained) {
   Adapter a = Leased(obtained, 0);
   a.dhcp.lease.infinite = true;
+  return a;
+}
+
+// A lease whose record tells nothing of its length.
+Adapter LengthNotKnown() {
+  Adapter a = Leased(0, 0);
+  a.dhcp.lease.infinite.reset();
   return a;
 }
 
@@ -103,7 +112,8 @@ TEST(AdapterMetrics, EachFamilyWithHelpTypeAndItsSeries) {
             "infinite lease.\n"
             "# TYPE pelmora_lease_expiry_timestamp_seconds gauge\n"
             "pelmora_lease_expiry_timestamp_seconds{name=\"eth0\"} 1797594334\n"
-            "# HELP pelmora_lease_infinite Whether the adapter's DHCP lease is infinite.\n"
+            "# HELP pelmora_lease_infinite Whether the adapter's DHCP lease is infinite; absent where the client tells "
+            "nothing of the lease's length.\n"
             "# TYPE pelmora_lease_infinite gauge\n"
             "pelmora_lease_infinite{name=\"eth0\"} 0\n"
             "# HELP pelmora_address_info An IPv4 address of the adapter, with its prefix length and whether it is "
@@ -156,6 +166,9 @@ TEST(AdapterMetrics, EachKindOfLease) {
        {"6092558028"}, {"0"}, "1"},
       // A time the client does not know is left out, not told as 1970.
       {"times not known", Leased(0, 0), {held}, {}, {}, {"0"}, "1"},
+      // udhcpc and ConnMan tell nothing of the lease's length: whether it
+      // is infinite is left out too, not told as 0.
+      {"length not known", LengthNotKnown(), {held}, {}, {}, {}, "1"},
       {"no server known", noServer, {"{name=\"eth0\",address=\"198.18.0.5\",dhcp_server=\"\"} 1"}, {"1797590734"},
        {"1797594334"}, {"0"}, "1"},
   };

@@ -21,7 +21,9 @@ namespace {
 using Leases = std::vector<std::pair<std::string, Lease>>;
 
 // An infinite lease outlasts every other.
-bool LastsLonger(const Lease& a, const Lease& b) { return !b.infinite && (a.infinite || a.expires > b.expires); }
+bool LastsLonger(const Lease& a, const Lease& b) {
+  return !NeverEnds(b) && (NeverEnds(a) || a.expires > b.expires);
+}
 
 // dhclient's own time-out for a lease (its `timeout`, 60 s by default).
 constexpr std::chrono::seconds kDhclientTimeout{60};

@@ -19,8 +19,8 @@ std::optional<Lease> LeaseFromOptions(const DhcpOptions& options) {
   // For an infinite lease NetworkManager gives no expiry.
   if (expiry) {
     SetLeaseTimesByExpiry(lease, *expiry, lifetime);
-  } else {
-    lease.infinite = lifetime == kInfiniteLeaseTime;
+  } else if (lifetime) {
+    lease.infinite = *lifetime == kInfiniteLeaseTime;
   }
   return lease;
 }
