@@ -165,6 +165,18 @@ std::vector<std::string> WithPelmora(std::vector<std::string> options) {
   return options;
 }
 
+// PELMORA_BENCH_BASELINE names a pelmora binary measured beside the one
+// under test in the same run; its cases are named "baseline --...".
+std::string Baseline() {
+  const char* b = std::getenv("PELMORA_BENCH_BASELINE");
+  return b && *b ? b : "";
+}
+
+std::vector<std::string> WithBaseline(std::vector<std::string> options) {
+  options.insert(options.begin(), Baseline());
+  return options;
+}
+
 const Case kCases[] = {
     {"pelmora --print", [] { return WithPelmora({"--print"}); }},
     {"ip -br addr", [] { return std::vector<std::string>{"ip", "-br", "addr"}; }},
@@ -178,6 +190,13 @@ const Case kCases[] = {
     {"netstat -s", [] { return std::vector<std::string>{"netstat", "-s"}; }},
     {"nstat -az", [] { return std::vector<std::string>{"nstat", "-az"}; }},
     {"pelmora --version", [] { return WithPelmora({"--version"}); }},
+};
+
+const Case kBaselineCases[] = {
+    {"baseline --print", [] { return WithBaseline({"--print"}); }},
+    {"baseline --json", [] { return WithBaseline({"--json"}); }},
+    {"baseline --report", [] { return WithBaseline({"--report"}); }},
+    {"baseline --version", [] { return WithBaseline({"--version"}); }},
 };
 
 double Quantile(std::vector<double> v, double share) {
@@ -233,6 +252,17 @@ void PrintRatios() {
         std::printf("%-22s %6d %14.3f %14.3f  %s\n", c.name, n, Quantile(s->endSeconds, 0.5) * 1000,
                     Quantile(s->endSeconds, 0.9) * 1000, "<= 1 ms");
   }
+  if (Baseline().empty()) return;
+  std::printf("\n%-18s %6s %12s %12s %8s %12s %12s %8s\n", "case", "links", "baseline ms", "Pelmora ms", "ratio",
+              "baseline p10", "Pelmora p10", "ratio");
+  for (const char* c : {"--version", "--print", "--json", "--report"})
+    for (int n : kLinkCounts) {
+      const Samples *before = Find(std::string("baseline ") + c, n), *after = Find(std::string("pelmora ") + c, n);
+      if (!before || !after || before->seconds.empty() || after->seconds.empty()) continue;
+      const double b = Quantile(before->seconds, 0.5) * 1000, a = Quantile(after->seconds, 0.5) * 1000;
+      const double fb = Quantile(before->seconds, 0.1) * 1000, fa = Quantile(after->seconds, 0.1) * 1000;
+      std::printf("pelmora %-10s %6d %12.3f %12.3f %7.2fx %12.3f %12.3f %7.2fx\n", c, n, b, a, a / b, fb, fa, fa / fb);
+    }
 }
 
 }  // namespace
@@ -242,8 +272,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scripting_bench: needs root to make its labs\n");
     return 1;
   }
+  std::vector<Case> cases(std::begin(kCases), std::end(kCases));
+  if (!Baseline().empty()) cases.insert(cases.end(), std::begin(kBaselineCases), std::end(kBaselineCases));
   for (int n : kLinkCounts)
-    for (const Case& c : kCases) {
+    for (const Case& c : cases) {
       // The quadratic --print at thousands of links takes a second a run.
       const int iterations = n >= 4096 ? 5 : n >= 1024 ? 15 : 50;
       benchmark::RegisterBenchmark(c.name, [c](benchmark::State& state) { Measure(state, c.name, c.command()); })
