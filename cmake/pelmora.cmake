@@ -10,9 +10,10 @@ file(MAKE_DIRECTORY ${PELMORA_PROGRAM_INCLUDE})
 foreach(folder ${PELMORA_PROGRAM_FOLDERS})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${PELMORA_PROGRAM_INCLUDE}/${folder} SYMBOLIC)
 endforeach()
-# The program's own folders, which the device half never includes.
-set(PELMORA_PROGRAM_OWN_FOLDERS ${PELMORA_PROGRAM_FOLDERS})
-list(REMOVE_ITEM PELMORA_PROGRAM_OWN_FOLDERS platform)
+# What the device half never includes: the program's own folders, and the
+# start-up, which sits atop both halves.
+set(PELMORA_DEVICE_FORBIDDEN ${PELMORA_PROGRAM_FOLDERS} startup)
+list(REMOVE_ITEM PELMORA_DEVICE_FORBIDDEN platform)
 
 # Makes library name depend on checking the includes of files against a
 # rule of check_includes.cmake (RULE ALLOWED|FORBIDDEN, then its folders).
@@ -52,7 +53,7 @@ function(pelmora_device_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   file(GLOB_RECURSE device_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   pelmora_check_includes(${name} "The device includes no header of the program"
-                         FORBIDDEN "${PELMORA_PROGRAM_OWN_FOLDERS}" "${device_files}")
+                         FORBIDDEN "${PELMORA_DEVICE_FORBIDDEN}" "${device_files}")
 endfunction()
 
 # Links a binary against libraries that refer to each other (the program
