@@ -72,12 +72,19 @@ function(pelmora_test name)
   if(NOT T_LABELS)
     message(FATAL_ERROR "pelmora_test(${name}) needs a label: LABELS <area>")
   endif()
+  # One pattern for every test binary: <area>[_<what>]_test.
+  if(NOT name MATCHES "^[a-z]+(_[a-z]+)*_test$")
+    message(FATAL_ERROR "pelmora_test(${name}): a test binary is named <area>[_<what>]_test")
+  endif()
   add_executable(${name} ${T_SOURCES})
   pelmora_link_device(${name} ${T_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  # A hung test fails on its own instead of holding the whole run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+  # A hung test fails on its own instead of holding the whole run. A case
+  # of a parameterised test is named by test::CaseName (tests/case_name.h)
+  # alone, without the parameter's text after it.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
 endfunction()
 
 # What a test binary links for the device: core, winsys and the simulated
