@@ -10,9 +10,10 @@ file(MAKE_DIRECTORY ${PELMORA_PROGRAM_INCLUDE})
 foreach(folder ${PELMORA_PROGRAM_FOLDERS})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${PELMORA_PROGRAM_INCLUDE}/${folder} SYMBOLIC)
 endforeach()
-# The program's own folders, which the device half never includes.
-set(PELMORA_PROGRAM_OWN_FOLDERS ${PELMORA_PROGRAM_FOLDERS})
-list(REMOVE_ITEM PELMORA_PROGRAM_OWN_FOLDERS platform)
+# What the device half never includes: the program's own folders, and the
+# start-up, which sits atop both halves.
+set(PELMORA_DEVICE_FORBIDDEN ${PELMORA_PROGRAM_FOLDERS} startup)
+list(REMOVE_ITEM PELMORA_DEVICE_FORBIDDEN platform)
 
 # Makes library name depend on checking the includes of files against a
 # rule of check_includes.cmake (RULE ALLOWED|FORBIDDEN, then its folders).
@@ -52,7 +53,7 @@ function(pelmora_device_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   file(GLOB_RECURSE device_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   pelmora_check_includes(${name} "The device includes no header of the program"
-                         FORBIDDEN "${PELMORA_PROGRAM_OWN_FOLDERS}" "${device_files}")
+                         FORBIDDEN "${PELMORA_DEVICE_FORBIDDEN}" "${device_files}")
 endfunction()
 
 # Links a binary against libraries that refer to each other (the program
@@ -71,12 +72,19 @@ function(pelmora_test name)
   if(NOT T_LABELS)
     message(FATAL_ERROR "pelmora_test(${name}) needs a label: LABELS <area>")
   endif()
+  # One pattern for every test binary: <area>[_<what>]_test.
+  if(NOT name MATCHES "^[a-z]+(_[a-z]+)*_test$")
+    message(FATAL_ERROR "pelmora_test(${name}): a test binary is named <area>[_<what>]_test")
+  endif()
   add_executable(${name} ${T_SOURCES})
   pelmora_link_device(${name} ${T_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  # A hung test fails on its own instead of holding the whole run.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+  # A hung test fails on its own instead of holding the whole run. A case
+  # of a parameterised test is named by test::CaseName (tests/case_name.h)
+  # alone, without the parameter's text after it.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
+                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
 endfunction()
 
 # What a test binary links for the device: core, winsys and the simulated

@@ -7,14 +7,14 @@
 #include <array>
 #include <cstdio>
 
+#include "device/core/dotted_quad.h"
 #include "device/net/clients/client.h"
-#include "device/net/dotted_quad.h"
 
 namespace startup {
 
-std::string DottedText(uint32_t networkOrder) { return std::string(dev::net::DottedQuad(networkOrder).view()); }
+std::string DottedText(uint32_t networkOrder) { return std::string(dev::core::DottedQuad(networkOrder).view()); }
 
-std::string MaskText(uint8_t prefix) { return DottedText(dev::net::PrefixMask(prefix)); }
+std::string MaskText(uint8_t prefix) { return DottedText(dev::core::PrefixMask(prefix)); }
 
 void AppendHex(std::string& out, unsigned char byte) {
   constexpr char kDigits[] = "0123456789abcdef";

@@ -64,16 +64,15 @@ void AppendEntry(std::string_view json, std::string& out) {
       ++i;
       continue;
     }
-    const auto lead = static_cast<unsigned char>(json[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    const std::string_view character = json.substr(i, length);
-    const std::u16string units = dev::core::FromUtf8(character);
-    if (units.size() == 1 && Invisible(units[0])) {
+    // The dump is well-formed UTF-8; a byte that is not passes unchanged.
+    const dev::core::Utf8Character c = dev::core::Utf8At(json, i);
+    const size_t length = c.bytes != 0 ? c.bytes : 1;
+    if (c.bytes != 0 && Invisible(c.value)) {
       char escaped[7];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(units[0]));
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c.value));
       out += escaped;
     } else {
-      out += character;
+      out.append(json, i, length);
     }
     i += length;
   }

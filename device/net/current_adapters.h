@@ -16,8 +16,8 @@
 //                    ones in tests), each from a fresh look, laid into the
 //                    caller's buffer by platform_records (adapters, copied
 //                    from a records_image laid once per change) and
-//                    host_params (host parameters); looks, how often a
-//                    look is fresh
+//                    host_params (host parameters); look_rate, how often
+//                    a look is fresh
 //   kernel_mirror    the kernel's links, addresses and routes (IPv4, and
 //                    IPv6 addresses and default routes): dumped
 //                    once, kept by notifications (kernel_tables); every dump
@@ -35,9 +35,12 @@
 //   client_command   a client's own program run, as the state's runner does
 //   files            every outside file, read as a regular file only, never
 //                    blocking, capped; text_tables parses /proc, resolv.conf
-//   dotted_quad      IPv4 addresses as text both ways, prefixes as masks
 //   statistics       the counters of /proc/net/snmp by column
 //   host_lookup      the C library's host name and resolver
+//   time_sum         sums of a time and a span that stop at the bound
+//                    instead of overflowing
+// IPv4 addresses as text both ways, and prefixes as masks, are
+// device/core's dotted_quad, which the simulated device shares.
 // Why a field is empty or a request failed goes to the diagnostic trace
 // (device/core/trace.h); the screen tells the user in the device's notice
 // (device/core/notice.h). Start reading at CurrentAdapters() in

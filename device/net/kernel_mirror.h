@@ -4,7 +4,7 @@
 // takes in the notifications already queued first, so it equals a fresh
 // dump at that moment; a lost notification (the kernel's ENOBUFS, a
 // message cut short) means every table is dumped again, a stale table
-// means that one is. A mirror that looks once (looks.h) dumps at its first
+// means that one is. A mirror that looks once (look_rate.h) dumps at its first
 // question only and subscribes to nothing: its answer stays the same for
 // the run. One that looks once holds what its scope says: a link named by
 // the run alone, with its addresses and the routes through it, if the link
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "device/net/kernel_tables.h"
-#include "device/net/looks.h"
+#include "device/net/look_rate.h"
 #include "device/net/netlink_dump.h"
 
 namespace dev::net {

@@ -1,6 +1,6 @@
 // The adapter operations of the IP Helper: the adapter records, the
 // interface table and the name-to-index look-up, each answered from a fresh
-// look at the kernel (as fresh as the state looks: looks.h) with the
+// look at the kernel (as fresh as the state looks: look_rate.h) with the
 // platform's size protocol.
 #include <algorithm>
 #include <cstddef>

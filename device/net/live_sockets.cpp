@@ -14,6 +14,11 @@
 
 namespace {
 
+// The caller's open socket sessions (WSAStartup less WSACleanup), counted
+// for the process as the platform counts them. Not part of net's State:
+// it is nothing read from the system or remembered of it but what the
+// program asked, and a test that lays a new system under a running program
+// (ResetForTest) must not end the sessions that program opened.
 std::atomic<int> g_startups{0};
 
 constexpr WORD kVersion = MAKEWORD(1, 1);

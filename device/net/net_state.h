@@ -1,5 +1,5 @@
 // Everything device/net reads from and remembers, in one place, as the
-// window system's state is: how often it looks (looks.h), the system roots
+// window system's state is: how often it looks (look_rate.h), the system roots
 // it reads, what runs the clients' commands, signals their daemons and
 // takes links up or down, the one inotify instance of the clients'
 // folders, the system bus, the mirror of the kernel's tables, the adapter
@@ -26,7 +26,7 @@
 #include "device/net/clients/watched_folder.h"
 #include "device/net/kernel_mirror.h"
 #include "device/net/lease_times.h"
-#include "device/net/looks.h"
+#include "device/net/look_rate.h"
 #include "device/net/system_roots.h"
 #include "device/net/text_tables.h"
 

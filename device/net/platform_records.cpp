@@ -6,8 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "device/core/dotted_quad.h"
 #include "device/core/utf16.h"
-#include "device/net/dotted_quad.h"
 
 namespace dev::net {
 namespace {
@@ -49,7 +49,7 @@ void WriteOne(const Adapter& a, IP_ADAPTER_INFO& r, IP_ADDR_STRING*& spare) {
   r.CurrentIpAddress = FillList(r.IpAddressList, LastOfAll(a.addresses, PrimaryAddress(a)), spare,
                                 [](IP_ADDR_STRING& e, const Address& addr) {
                                   SetAddress(e, addr.address);
-                                  FormatAddress(PrefixMask(addr.prefix), e.IpMask);
+                                  FormatAddress(core::PrefixMask(addr.prefix), e.IpMask);
                                 });
   FillList(r.GatewayList, LastOfAll(a.gateways, PreferredGateway(a.gateways)), spare,
            [](IP_ADDR_STRING& e, const Gateway& g) { SetAddress(e, g.address); });
@@ -93,8 +93,8 @@ std::string ShowableText(std::string_view utf8) {
 }
 
 void FormatAddress(uint32_t address, IP_ADDRESS_STRING& out) {
-  static_assert(sizeof out.String == sizeof DottedQuadText::text);
-  std::memcpy(out.String, DottedQuad(address).text, sizeof out.String);
+  static_assert(sizeof out.String == sizeof core::DottedQuadText::text);
+  std::memcpy(out.String, core::DottedQuad(address).text, sizeof out.String);
 }
 
 LEASETIME ClampLeaseTime(int64_t seconds) {

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "device/net/dotted_quad.h"
+#include "device/core/dotted_quad.h"
 
 namespace dev::net {
 
@@ -84,7 +84,7 @@ ResolverConfig ParseResolvConf(std::string_view text) {
     if (words.size() < 2 || words[0][0] == '#' || words[0][0] == ';') return;
     if (words[0] == "nameserver") {
       // IPv6 servers have no place in the platform's 16-character texts.
-      if (const auto a = ParseIPv4(words[1])) config.servers.push_back(*a);
+      if (const auto a = core::ParseIPv4(words[1])) config.servers.push_back(*a);
     } else if (words[0] == "domain") {
       config.domain = std::string(words[1]);
     } else if (words[0] == "search") {

@@ -13,6 +13,7 @@
 #include "device/net/kernel_mirror.h"
 #include "device/net/lease_search.h"
 #include "platform/iphelper.h"
+#include "tests/case_name.h"
 #include "tests/net/client_tree.h"
 #include "tests/net/open_handles.h"
 
@@ -55,12 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderCase{"systemd-networkd", "run/systemd/netif/leases/2"},
                     FolderCase{"systemd-networkd", "run/systemd/netif/links/2"},
                     FolderCase{"udhcpc", "run/udhcpc.eth0.pid"}),
-    [](const testing::TestParamInfo<FolderCase>& info) {
-      std::string name = fs::path(info.param.file).parent_path().string();
-      for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      return name;
-    });
+    test::CaseName());
 
 TEST(HoldsChange, DhclientTellsByThePacketSocketsAndNotByItsProcesses) {
   ClientTree tree;

@@ -7,7 +7,6 @@
 // leases of no known length (their own tests).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +18,7 @@
 #include "device/net/clients/networkd/networkd.h"
 #include "device/net/clients/networkmanager/networkmanager.h"
 #include "device/net/platform_records.h"
+#include "tests/case_name.h"
 #include "tests/net/addresses.h"
 
 namespace dev::net {
@@ -129,11 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"networkmanager/infinite-kea", NetworkManager, true, 0, 0},
                     Case{"networkmanager/infinite-dhcpd", NetworkManager, false, 2147483646 - 349823959,
                          2147483646}),
-    [](const testing::TestParamInfo<Case>& info) {
-      std::string name;
-      for (const char c : std::string(info.param.fixture)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
-    });
+    test::CaseName());
 
 }  // namespace
 }  // namespace dev::net

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "device/core/dotted_quad.h"
 #include "device/net/clients/dhcpcd/dhcpcd.h"
 #include "device/net/clients/networkd/networkd.h"
-#include "device/net/dotted_quad.h"
 #include "device/net/lease.h"
 #include "device/net/lease_times.h"
 #include "device/net/text_tables.h"
@@ -20,11 +20,11 @@ namespace {
 using net_test::A;
 
 TEST(AddressText, OnlyWholeAddressesAndNumbers) {
-  EXPECT_EQ(ParseIPv4("198.18.0.1"), A("198.18.0.1"));
+  EXPECT_EQ(core::ParseIPv4("198.18.0.1"), A("198.18.0.1"));
   for (const char* bad : {"", "198.18.0", "198.18.0.256", "198.18.0.1 ", "::1", "198.18.0.1.2.3.4.5.6"})
-    EXPECT_FALSE(ParseIPv4(bad)) << bad;
-  EXPECT_FALSE(ParseIPv4List("198.18.0.1, x"));
-  EXPECT_EQ(ParseIPv4List(" 198.18.0.1,198.18.0.2 ")->size(), 2u);
+    EXPECT_FALSE(core::ParseIPv4(bad)) << bad;
+  EXPECT_FALSE(core::ParseIPv4List("198.18.0.1, x"));
+  EXPECT_EQ(core::ParseIPv4List(" 198.18.0.1,198.18.0.2 ")->size(), 2u);
   EXPECT_EQ(ParseDecimal("3600"), 3600);
   for (const char* bad : {"", "-1", "12a", "99999999999999999999"}) EXPECT_FALSE(ParseDecimal(bad)) << bad;
 }
@@ -37,9 +37,9 @@ TEST(AddressText, DottedQuadsAndMasksOfEveryPrefix) {
   const Case cases[] = {{0, "0.0.0.0"},         {1, "128.0.0.0"},       {8, "255.0.0.0"},
                         {23, "255.255.254.0"},  {25, "255.255.255.128"}, {31, "255.255.255.254"},
                         {32, "255.255.255.255"}, {40, "255.255.255.255"}};
-  for (const Case& c : cases) EXPECT_EQ(DottedQuad(PrefixMask(c.prefix)).view(), c.mask) << c.prefix;
+  for (const Case& c : cases) EXPECT_EQ(core::DottedQuad(core::PrefixMask(c.prefix)).view(), c.mask) << c.prefix;
   for (const char* text : {"0.0.0.0", "198.18.0.1", "10.100.200.255", "255.255.255.255"})
-    EXPECT_EQ(DottedQuad(A(text)).view(), text);
+    EXPECT_EQ(core::DottedQuad(A(text)).view(), text);
 }
 
 // Sums of a time and a span from outside stay at the bound they pass.

@@ -21,6 +21,7 @@
 #include "device/net/clients/networkd/networkd.h"
 #include "device/net/clients/networkd/renewals.h"
 #include "device/net/kernel_mirror.h"
+#include "tests/case_name.h"
 #include "tests/net/addresses.h"
 #include "tests/net/client_tree.h"
 #include "tests/net/fake_system_bus.h"
@@ -126,11 +127,7 @@ TEST_P(NetworkdRenewals, EachIsTheServersRecordWithTheBusOrWithout) {
 
 INSTANTIATE_TEST_SUITE_P(Recorded, NetworkdRenewals,
                          testing::Values("kea-renewals", "dhcpd-renewals", "kea-stamps", "dhcpd-stamps"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           name[name.find('-')] = '_';
-                           return name;
-                         });
+                         test::CaseName());
 
 // A bus that tells of another setting (the address renewed meanwhile) or
 // of a time no clock holds is no guide: the kernel's stamp is, offset as

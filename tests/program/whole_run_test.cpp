@@ -15,12 +15,13 @@
 #include "device/core/tick_hooks.h"
 #include "device/sim/net/network.h"
 #include "device/sim/screen/session.h"
-#include "device/winsys/help_file.h"
 #include "device/winsys/device_shell.h"
+#include "device/winsys/help_file.h"
 #include "device/winsys/window.h"
 #include "platform/sockets.h"
 #include "report/report.h"
 #include "res/resource.h"
+#include "tests/case_name.h"
 #include "tests/program/known_device.h"
 #include "tests/program/text_support.h"
 #include "tests/sim/golden.h"
@@ -599,8 +600,7 @@ const FailureCase kFailures[] = {
      "Stats...", "Memory allocation error\n", false, "WSACleanup"},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryFailure, FailureMessages, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryFailure, FailureMessages, ::testing::ValuesIn(kFailures), test::CaseName());
 
 // A Renew the client refused: the device's notice says why on the menu
 // bar's row, over no field, while the fields show what the platform

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/case_name.h"
 #include "tests/temp_folder.h"
 #include "tests/term/children.h"
 #include "tests/term/sim_device.h"
@@ -523,7 +524,7 @@ TEST_P(TerminalRun, HelpShowsTheHelpFileAndClosingItGivesTheScreenBack) {
   EXPECT_TRUE(tmux.WaitFor(pane, [&](const std::string& s) { return s == before; })) << tmux.ScreenText(pane);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries));
+INSTANTIATE_TEST_SUITE_P(Pelmora, TerminalRun, ::testing::ValuesIn(kBinaries), test::CaseName());
 
 // Only the simulated device can name an adapter anything at all, and crash
 // or fail on demand.
@@ -636,7 +637,7 @@ TEST_P(SimulatedDevice, FindsTheHelpInTheShareFolderOfItsPrefix) {
   EXPECT_TRUE(tmux_->WaitFor(pane, [&](const std::string&) { return tmux_->Format(pane, "#{pane_dead}") == "1"; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Pelmora, SimulatedDevice, ::testing::Values(kBinaries[0]));
+INSTANTIATE_TEST_SUITE_P(Pelmora, SimulatedDevice, ::testing::Values(kBinaries[0]), test::CaseName());
 
 }  // namespace
 

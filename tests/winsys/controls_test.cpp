@@ -2,6 +2,7 @@
 #include "device/core/tick_hooks.h"
 #include "device/winsys/canvas.h"
 #include "device/winsys/winsys.h"
+#include "tests/case_name.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_dialogs.h"
 
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         ComboCase{"open, type c, enter",
                   [](auto& s) { s.Press(keys::F4).Press(keys::Char(U'c')).Press(keys::Enter); },
                   {kDrop, kClose, kSel},
-                  2}));
+                  2}),
+    test::CaseName());
 
 // Letters typed in quick succession spell the start of an entry, and the
 // list goes to the first that starts with them; after a pause a letter
@@ -242,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                                [](auto& s) { s.Press(keys::PageDown).Press(keys::PageUp); }, "entry A", 0},
                       ListCase{"wheel over the list", [](auto& s) { s.Wheel(5, 10, 3); }, "entry D", 0},
                       ListCase{"wheel past the end", [](auto& s) { s.Wheel(5, 10, 50); }, "entry J", 0},
-                      ListCase{"wheel elsewhere", [](auto& s) { s.Wheel(60, 10, 3); }, "entry A", 0}));
+                      ListCase{"wheel elsewhere", [](auto& s) { s.Wheel(60, 10, 3); }, "entry A", 0}),
+    test::CaseName());
 
 constexpr int kReportRows = 5;  // 40 units high
 
@@ -294,7 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ScrollCase{"end, tap above the thumb", [](auto& s) { s.Press(keys::End).Tap(51, 6); },
                                  21 - 2 * kReportRows},
                       ScrollCase{"tap on the text", [](auto& s) { s.Tap(50, 9); }, 0},
-                      ScrollCase{"wheel back", [](auto& s) { s.Wheel(10, 8, 3).Wheel(10, 8, -1); }, 2}));
+                      ScrollCase{"wheel back", [](auto& s) { s.Wheel(10, 8, 3).Wheel(10, 8, -1); }, 2}),
+    test::CaseName());
 
 TEST_F(WinsysTest, AReportFieldSplitsAtLineEndsScrollsSidewaysAndShowsItsBar) {
   HWND dlg = Dialog();
@@ -318,10 +322,11 @@ TEST_F(WinsysTest, AReportFieldSplitsAtLineEndsScrollsSidewaysAndShowsItsBar) {
 }
 
 struct TabCase {
+  const char* what;
   std::u16string line;
   std::string drawn;  // the field's first row
 };
-void PrintTo(const TabCase& c, std::ostream* os) { *os << c.drawn; }
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.what; }
 
 class ReportTabs : public WinsysTest, public ::testing::WithParamInterface<TabCase> {};
 
@@ -336,17 +341,20 @@ TEST_P(ReportTabs, StopEveryEightColumns) {
   EXPECT_EQ(CellText(frame, 2, 7, 4), "next");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportTabs,
-                         ::testing::Values(TabCase{u"  Host Name:\thandheld", "  Host Name:    handheld"},
-                                           TabCase{u"  ---\t\t---", "  ---           ---"},
-                                           TabCase{u"12345678\tx", "12345678        x"},
-                                           TabCase{u"\tx\ty", "        x       y"},
-                                           TabCase{u"\U0001F600\tx", "\U0001F600       x"},
-                                           // Other control characters stay placeholders here too.
-                                           TabCase{u"a\x01"
-                                                   u"b\x1b"
-                                                   u"c",
-                                                   "a·b·c"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportTabs,
+    ::testing::Values(TabCase{"label and value", u"  Host Name:\thandheld", "  Host Name:    handheld"},
+                      TabCase{"two tabs", u"  ---\t\t---", "  ---           ---"},
+                      TabCase{"at a stop", u"12345678\tx", "12345678        x"},
+                      TabCase{"leading tab", u"\tx\ty", "        x       y"},
+                      TabCase{"after a wide character", u"\U0001F600\tx", "\U0001F600       x"},
+                      // Other control characters stay placeholders here too.
+                      TabCase{"other controls",
+                              u"a\x01"
+                              u"b\x1b"
+                              u"c",
+                              "a·b·c"}),
+    test::CaseName());
 
 TEST_F(WinsysTest, AReportFieldScrollsAcrossTheExpandedWidthOfItsTabs) {
   HWND dlg = Dialog();

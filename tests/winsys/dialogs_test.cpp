@@ -1,6 +1,7 @@
 // Dialogs as the program runs them: a modeless panel offered every message,
 // a modal dialog inside it and a message box inside that.
 #include "device/winsys/window.h"
+#include "tests/case_name.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_dialogs.h"
 
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         // button of a dialog that shows no "ok" it is nothing.
         KeyCase{"enter on the list", {keys::Enter, keys::Enter}, kList, {}},
         KeyCase{"esc is cancel", {keys::Escape}, kList, {"panel WM_COMMAND 2 0"}},
-        KeyCase{"enter on the edit field", {keys::Tab, keys::Tab, keys::Enter}, kField, {}}));
+        KeyCase{"enter on the edit field", {keys::Tab, keys::Tab, keys::Enter}, kField, {}}),
+    test::CaseName());
 
 TEST_F(WinsysTest, EnterAndSpaceAndATapPressTheButton) {
   const DLGTEMPLATE noModal = kFourKinds;  // the button opens nothing here
@@ -239,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{"hide the last tab stop", &kFourKinds, kField, Hide(kField), kList, kCancelOnly},
         LeaveCase{"hide a focus without a tab stop", &kFourKinds, kReport, Hide(kReport), kList, kCancelOnly},
         LeaveCase{"disable another control", &kFourKinds, kGo, Disable(kField), kGo, kGoThenCancel},
-        LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kCancelOnly}));
+        LeaveCase{"hide the only control", &kInnerDialog, kInner, Hide(kInner), 0, kCancelOnly}),
+    test::CaseName());
 
 TEST_F(WinsysTest, AModalDialogGivesTheFocusBackToAControlThatCanStillTakeIt) {
   HWND panel = CreateDialogIndirectParam(nullptr, &kFourKinds, nullptr, RecordingProc, 0);
@@ -271,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageBoxClose,
                          ::testing::Values(BoxCase{"enter", [](auto& s) { s.Press(keys::Enter); }},
                                            BoxCase{"space", [](auto& s) { s.Press(keys::Space); }},
                                            BoxCase{"esc", [](auto& s) { s.Press(keys::Escape); }},
-                                           BoxCase{"tap", [](auto& s) { s.Tap("[ OK ]"); }}));
+                                           BoxCase{"tap", [](auto& s) { s.Tap("[ OK ]"); }}),
+                         test::CaseName());
 
 TEST_F(WinsysTest, AMessageBoxShowsCaptionIconAndWrappedLines) {
   HWND main = CreateMainWindow();
@@ -338,7 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LongBoxCase{"end", [](auto& s) { s.Press(keys::End); }, 13},
                       LongBoxCase{"end, home", [](auto& s) { s.Press(keys::End).Press(keys::Home); }, 1},
                       LongBoxCase{"wheel over the text", [](auto& s) { s.Wheel(40, 5, 4); }, 5},
-                      LongBoxCase{"wheel over OK", [](auto& s) { s.Wheel(40, 21, 2); }, 3}));
+                      LongBoxCase{"wheel over OK", [](auto& s) { s.Wheel(40, 21, 2); }, 3}),
+    test::CaseName());
 
 TEST_F(WinsysTest, AShortMessageBoxLeavesTheArrowsAlone) {
   HWND main = CreateMainWindow();

@@ -12,6 +12,7 @@
 #include "device/winsys/help_file.h"
 #include "device/winsys/help_viewer.h"
 #include "device/winsys/winsys.h"
+#include "tests/case_name.h"
 #include "tests/temp_folder.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_dialogs.h"
@@ -132,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpViewerCloses,
                                            CloseCase{"q", [](auto& s) { s.Press(keys::Char(U'q')); }},
                                            CloseCase{"Q", [](auto& s) { s.Press(keys::Char(U'Q')); }},
                                            CloseCase{"enter", [](auto& s) { s.Press(keys::Enter); }},
-                                           CloseCase{"tap on ok", [](auto& s) { s.Tap("ok"); }}));
+                                           CloseCase{"tap on ok", [](auto& s) { s.Tap("ok"); }}),
+                         test::CaseName());
 
 TEST_F(HelpViewerTest, ScrollsByKeysWheelAndBarAndShowsAnewFromTheTop) {
   struct Step {

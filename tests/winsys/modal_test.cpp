@@ -5,6 +5,7 @@
 
 #include "device/winsys/winsys.h"
 #include "platform/shell.h"
+#include "tests/case_name.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_dialogs.h"
 #include "tests/winsys/test_resources.h"
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   SetForegroundWindow(g_panel);
                                   SetFocus(GetDlgItem(g_panel, kGo));
                                   SetFocus(GetDlgItem(g_panel, kList));
-                                }}));
+                                }}),
+    test::CaseName());
 
 BOOL CALLBACK BoxOpeningProc(HWND dlg, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND && LOWORD(wParam) == kInner) {

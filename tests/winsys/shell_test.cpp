@@ -3,6 +3,7 @@
 #include "device/winsys/device_shell.h"
 #include "device/winsys/winsys.h"
 #include "platform/commctrl.h"
+#include "tests/case_name.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_dialogs.h"
 #include "tests/winsys/test_resources.h"
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{
             "tap file, tap close", [](auto& s) { s.Tap("File").Tap("Close"); }, {"main WM_COMMAND 109 0"}},
         MenuCase{
-            "tap file, tap elsewhere", [](auto& s) { s.Tap("File").Tap(60, 5).Press(keys::Enter); }, {}}));
+            "tap file, tap elsewhere", [](auto& s) { s.Tap("File").Tap(60, 5).Press(keys::Enter); }, {}}),
+    test::CaseName());
 
 TEST_F(WinsysTest, TheMenuOpensAboveTheBar) {
   MainWithMenuBar();

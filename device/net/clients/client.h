@@ -12,7 +12,8 @@
 //                     (daemons.cpp): its lease files, its control sockets
 //                     (control, reply), -U for any user (dump)
 //   dhclient/         ISC dhclient: its leases files, the running client
-//                     (running) and the arguments it was started with
+//                     (dhclient_running) and the arguments it was started
+//                     with (dhclient_arguments)
 //   networkd/         systemd-networkd: its lease and link state files,
 //                     the time of a renewal its file does not tell
 //                     (renewals; its bus's Link.Describe), its requests on

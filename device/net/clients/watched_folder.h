@@ -5,7 +5,7 @@
 // folder shares one inotify instance (Watches, one for the state). Where
 // no watch can be set (the folder is missing, or inotify is out of
 // watches) every query looks at every entry. A state that looks once
-// (looks.h) lists each folder at its first query only, with no instance.
+// (look_rate.h) lists each folder at its first query only, with no instance.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "device/net/files.h"
-#include "device/net/looks.h"
+#include "device/net/look_rate.h"
 
 namespace dev::net {
 

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "device/sim/net/ipv4_text.h"
+#include "device/core/dotted_quad.h"
 #include "device/sim/net/network.h"
 #include "device/sim/net/records.h"
 #include "platform/sockets.h"
@@ -32,9 +34,11 @@ HOSTENT* BuildHostEntry(const char* name, const std::vector<std::string>& addres
   storage.name = name;
   storage.addresses.clear();
   for (const std::string& text : addresses) {
-    std::array<std::uint8_t, 4> bytes = ParseIpv4(text);
-    storage.addresses.push_back({static_cast<char>(bytes[0]), static_cast<char>(bytes[1]),
-                                 static_cast<char>(bytes[2]), static_cast<char>(bytes[3])});
+    // A mistyped address in a test's setting fails that test at once.
+    const std::optional<std::uint32_t> address = core::ParseIPv4(text);
+    if (!address) throw std::invalid_argument("not an IPv4 address: " + text);
+    std::array<char, 4>& bytes = storage.addresses.emplace_back();
+    std::memcpy(bytes.data(), &*address, bytes.size());
   }
   storage.addressList.clear();
   for (std::array<char, 4>& a : storage.addresses) storage.addressList.push_back(a.data());
@@ -94,10 +98,8 @@ HOSTENT* gethostbyname(const char* name) {
 
 char* inet_ntoa(IN_ADDR in) {
   static char text[16];
-  std::array<std::uint8_t, 4> bytes;
-  std::memcpy(bytes.data(), &in.s_addr, bytes.size());
-  std::string dotted = dev::sim::FormatIpv4(bytes);
-  dev::sim::TheNetwork().Log("inet_ntoa " + dotted);
-  dev::sim::CopyText(text, dotted);
+  const dev::core::DottedQuadText dotted = dev::core::DottedQuad(in.s_addr);
+  dev::sim::TheNetwork().Log("inet_ntoa " + std::string(dotted.view()));
+  std::memcpy(text, dotted.text, sizeof text);
   return text;
 }

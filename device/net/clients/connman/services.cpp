@@ -1,12 +1,12 @@
 // ConnMan's services from one Manager.GetServices call, a(oa{sv}).
 #include <string_view>
 
+#include "device/core/dotted_quad.h"
 #include "device/core/trace.h"
 #include "device/net/clients/bus_library.h"
 #include "device/net/clients/bus_reading.h"
 #include "device/net/clients/connman/connman.h"
 #include "device/net/clients/system_bus.h"
-#include "device/net/dotted_quad.h"
 
 namespace dev::net::connman {
 namespace {
@@ -41,7 +41,7 @@ bool ReadProperties(const BusLibrary& f, sd_bus_message* m, Service& service) {
       std::optional<uint32_t> address;
       const bool ok = ReadDictionaryVariant(f, m, "s", [&](std::string_view key, std::string_view value) {
         if (key == "Method") leased = value == "dhcp";
-        if (key == "Address") address = ParseIPv4(value);
+        if (key == "Address") address = core::ParseIPv4(value);
       });
       if (leased) {
         service.dhcp = true;

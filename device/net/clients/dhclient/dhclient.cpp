@@ -12,7 +12,7 @@
 
 #include "device/net/adapter.h"
 #include "device/net/clients/client.h"
-#include "device/net/clients/dhclient/running.h"
+#include "device/net/clients/dhclient/dhclient_running.h"
 #include "device/net/clients/watched_folder.h"
 
 namespace dev::net::dhclient {

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <string>
 
+#include "device/core/dotted_quad.h"
 #include "device/net/clients/dhclient/dhclient.h"
-#include "device/net/dotted_quad.h"
 #include "device/net/text_tables.h"
 
 namespace dev::net::dhclient {
@@ -85,16 +85,16 @@ struct Block {
 void Apply(const std::vector<std::string_view>& w, Block& b) {
   if (w.empty()) return;
   if (w[0] == "interface" && w.size() == 2) b.interface = std::string(w[1]);
-  if (w[0] == "fixed-address" && w.size() == 2) b.lease.address = ParseIPv4(w[1]).value_or(0);
+  if (w[0] == "fixed-address" && w.size() == 2) b.lease.address = core::ParseIPv4(w[1]).value_or(0);
   if (w[0] == "expire" && w.size() == 2 && w[1] == "never") b.never = true;
   if (w[0] == "expire" && w.size() != 2) b.expiry = ParseWhen(w);
   if (w[0] != "option" || w.size() < 3) return;
   // List values come as one word with commas, or as several words.
   std::string value;
   for (size_t i = 2; i < w.size(); ++i) value.append(w[i]).append(" ");
-  if (w[1] == "dhcp-server-identifier") b.lease.server = ParseIPv4(w[2]).value_or(0);
+  if (w[1] == "dhcp-server-identifier") b.lease.server = core::ParseIPv4(w[2]).value_or(0);
   if (w[1] == "dhcp-lease-time") b.leaseTime = ParseDecimal(w[2]);
-  if (w[1] == "netbios-name-servers") b.lease.wins = ParseIPv4List(value).value_or(std::vector<uint32_t>{});
+  if (w[1] == "netbios-name-servers") b.lease.wins = core::ParseIPv4List(value).value_or(std::vector<uint32_t>{});
 }
 
 // A complete block replaces the interface's earlier one.

@@ -3,8 +3,8 @@
 // the lease's own), every one "name=value" ended by a zero byte.
 #include <string>
 
+#include "device/core/dotted_quad.h"
 #include "device/net/clients/dhcpcd/dhcpcd.h"
-#include "device/net/dotted_quad.h"
 #include "device/net/text_tables.h"
 
 namespace dev::net::dhcpcd {
@@ -27,9 +27,9 @@ Block Read(std::string_view frame) {
     if (eq == std::string_view::npos) continue;
     const std::string_view name = variable.substr(0, eq), value = variable.substr(eq + 1);
     if (name == "protocol") block.dhcp = value == "dhcp";
-    if (name == "ip_address") block.lease.address = ParseIPv4(value).value_or(0);
-    if (name == "dhcp_server_identifier") block.lease.server = ParseIPv4(value).value_or(0);
-    if (name == "netbios_name_servers") block.lease.wins = ParseIPv4List(value).value_or(std::vector<uint32_t>{});
+    if (name == "ip_address") block.lease.address = core::ParseIPv4(value).value_or(0);
+    if (name == "dhcp_server_identifier") block.lease.server = core::ParseIPv4(value).value_or(0);
+    if (name == "netbios_name_servers") block.lease.wins = core::ParseIPv4List(value).value_or(std::vector<uint32_t>{});
     if (name == "dhcp_lease_time") block.lifetime = ParseDecimal(value);
   }
   return block;

@@ -1,6 +1,6 @@
 // systemd-networkd's state files: KEY=VALUE lines, values possibly quoted.
+#include "device/core/dotted_quad.h"
 #include "device/net/clients/networkd/networkd.h"
-#include "device/net/dotted_quad.h"
 #include "device/net/text_tables.h"
 
 namespace dev::net::networkd {
@@ -28,8 +28,8 @@ std::optional<LeaseFile> ParseLease(std::string_view text) {
   LeaseFile file;
   EachValue(text, [&](std::string_view key, std::string_view quoted) {
     const std::string_view value = Unquote(quoted);
-    if (key == "ADDRESS") file.lease.address = ParseIPv4(value).value_or(0);
-    if (key == "SERVER_ADDRESS") file.lease.server = ParseIPv4(value).value_or(0);
+    if (key == "ADDRESS") file.lease.address = core::ParseIPv4(value).value_or(0);
+    if (key == "SERVER_ADDRESS") file.lease.server = core::ParseIPv4(value).value_or(0);
     if (key == "LIFETIME") file.leaseTime = ParseDecimal(value);
   });
   if (file.lease.address == 0) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dev::net {
+namespace dev::core {
 
 // Network-order IPv4 address from dotted-decimal text; nothing for
 // anything else.
@@ -41,4 +41,4 @@ inline DottedQuadText DottedQuad(uint32_t address) {
 // The network-order mask of a prefix length (past 32: all ones).
 uint32_t PrefixMask(unsigned prefix);
 
-}  // namespace dev::net
+}  // namespace dev::core

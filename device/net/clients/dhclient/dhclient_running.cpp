@@ -1,4 +1,4 @@
-#include "device/net/clients/dhclient/running.h"
+#include "device/net/clients/dhclient/dhclient_running.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
-#include "device/net/dotted_quad.h"
+#include "device/core/dotted_quad.h"
 
 #include <arpa/inet.h>
 
 
-namespace dev::net {
+namespace dev::core {
 
 std::optional<uint32_t> ParseIPv4(std::string_view text) {
   char buf[INET_ADDRSTRLEN];
@@ -36,4 +36,4 @@ uint32_t PrefixMask(unsigned prefix) {
   return htonl(prefix == 0 ? 0 : prefix >= 32 ? ~uint32_t{0} : ~uint32_t{0} << (32 - prefix));
 }
 
-}  // namespace dev::net
+}  // namespace dev::core
