@@ -28,6 +28,10 @@ void PauseUntil(WaitClock::time_point deadline);
 // them; keys taken during such a wait reach nothing else.
 void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)());
 
+// Waits as WaitReady does, and ends early at the stop key.
+enum class Woken { kReady, kPassed, kStopped };
+Woken WaitReadyUnlessStopped(std::span<pollfd> descriptors, WaitClock::time_point deadline);
+
 // Pauses as PauseUntil does, and ends early at the stop key; whether it
 // came.
 bool PauseUnlessStopped(WaitClock::time_point deadline);

@@ -19,6 +19,7 @@ std::string ClientSaid(const UnmetRequest& r, const std::string& client, const c
       return client + " did not answer in time; try again";
     case RequestResult::kFailed:
     case RequestResult::kAsked:
+    case RequestResult::kStopped:  // told as Unmet::kStopped
       break;
   }
   return client + " could not " + verb + "; PELMORA_TRACE=FILE tells why";

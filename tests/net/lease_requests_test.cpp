@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -286,26 +287,68 @@ TEST_F(Requests, ARenewalWithinTheSecondOfTheLeaseBeforeIsSeenByItsAddressSetAga
   EXPECT_EQ(Notice(), "No DHCP server answered in 1 s; lease and address unchanged");
 }
 
-// The stop key as a pipe that holds it from the start.
+// Esc as a pipe that holds it from the start, the stop key while it lives.
 int g_stopKey[2] = {-1, -1};
 
+class EscTyped {
+ public:
+  EscTyped() {
+    EXPECT_EQ(pipe(g_stopKey), 0);
+    EXPECT_EQ(write(g_stopKey[1], "\x1b", 1), 1);
+    core::SetStopKeys([] { return g_stopKey[0]; },
+                      [] {
+                        char key = 0;
+                        return read(g_stopKey[0], &key, 1) == 1 && key == '\x1b';
+                      });
+  }
+  ~EscTyped() {
+    core::SetStopKeys(nullptr, nullptr);
+    for (int fd : g_stopKey) close(fd);
+  }
+};
+
 TEST_F(Requests, TheUserMayStopWaitingAndTheClientCarriesOn) {
-  ASSERT_EQ(pipe(g_stopKey), 0);
-  ASSERT_EQ(write(g_stopKey[1], "\x1b", 1), 1);
-  core::SetStopKeys([] { return g_stopKey[0]; },
-                    [] {
-                      char key = 0;
-                      return read(g_stopKey[0], &key, 1) == 1 && key == '\x1b';
-                    });
   clients_[1]->renewTakes = false;
   clients_[1]->limit = 30s;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(Ask(3, LeaseRequest::kRenew), static_cast<DWORD>(ERROR_CANCELLED));
-  core::SetStopKeys(nullptr, nullptr);
-  for (int fd : g_stopKey) close(fd);
+  {
+    const EscTyped esc;
+    EXPECT_EQ(Ask(3, LeaseRequest::kRenew), static_cast<DWORD>(ERROR_CANCELLED));
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(clients_[1]->renewals, 1);
   EXPECT_EQ(Notice(), "Stopped waiting; counting 1 carries on with the renewal");
+}
+
+// A client's own program that takes its time (dhcpcd's command line here)
+// is stopped waiting for as well, and runs on to its end.
+TEST(RequestsByCommand, TheUserMayStopWaitingForTheClientsCommandWhichCarriesOn) {
+  ClientTree tree;
+  tree.Program("usr/sbin/dhcpcd");
+  tree.Place("dhcpcd/eth0.lease", "var/lib/dhcpcd/eth0.lease");
+  tree.Socket("run/dhcpcd/eth0-4.sock");
+  const Adapter eth0 = tree.Adapter("eth0", 2, {"198.18.0.130"});
+  const std::string done = tree.Path("run/released");
+  tree.runner.answer = [&](const Command&) {
+    return RunCommand({"/bin/sh", "-c", "sleep 1; : > \"$0\"", done}, 30s);
+  };
+  core::notice::Dismiss();
+  {
+    const EscTyped esc;
+    EXPECT_EQ(RequestLease(tree.net(), 2, LeaseRequest::kRelease,
+                           [&](uint32_t i) { return i == 2 ? std::optional(eth0) : std::nullopt; }),
+              static_cast<DWORD>(ERROR_CANCELLED));
+  }
+  EXPECT_FALSE(std::filesystem::exists(done)) << "its end not waited for";
+  EXPECT_EQ(tree.runner.asked, (std::vector<Command>{{"/usr/sbin/dhcpcd", "-4", "-k", "eth0"}}));
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "Stopped waiting; dhcpcd carries on with the release");
+  core::notice::Dismiss();
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = std::filesystem::exists(done);
+    if (!ended) usleep(10'000);
+  }
+  EXPECT_TRUE(ended) << "the command ran on to its end";
 }
 
 }  // namespace
