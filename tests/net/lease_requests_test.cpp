@@ -65,7 +65,7 @@ class CountingClient : public DhcpClient {
   RequestResult Release(const Adapter&, const DhcpHold&, std::optional<Command>& again, Deadline) override {
     ++releases;
     if (answer != RequestResult::kAsked) return answer;
-    released_ = true;
+    released_ = releaseTakes;
     again = Command{"/usr/sbin/counting", "eth1"};
     return RequestResult::kAsked;
   }
@@ -73,6 +73,7 @@ class CountingClient : public DhcpClient {
   std::map<uint32_t, int> looks;  // by adapter index
   int renewals = 0, releases = 0;
   bool renewTakes = true;  // a renewal gets a (newer) lease
+  bool releaseTakes = true;  // a release ends the lease
   RequestResult answer = RequestResult::kAsked;
   std::chrono::milliseconds limit{5s};
   Deadline::duration given{};  // the time left by the deadline Renew was given
@@ -199,7 +200,7 @@ TEST_F(Requests, WhatTheClientSaidIsToldWithWhatWouldHelp) {
        "counting 1 cannot release this adapter; use its own tools"},
       {RequestResult::kTimedOut, LeaseRequest::kRenew, ERROR_TIMEOUT, "counting 1 did not answer in time; try again"},
       {RequestResult::kFailed, LeaseRequest::kRenew, ERROR_GEN_FAILURE,
-       "counting 1 could not renew; PELMORA_TRACE=FILE tells why"},
+       "counting 1 could not renew; try again, or see its log"},
   };
   for (const Case& c : cases) {
     clients_[1]->answer = c.said;
@@ -233,6 +234,14 @@ TEST_F(Requests, ARenewalWithoutANewLeaseEndsAtTheClientsTimeOut) {
   EXPECT_EQ(clients_[1]->renewals, 3);
   EXPECT_LE(clients_[1]->given, kLongestWait);
   EXPECT_GT(clients_[1]->given, kLongestWait - 5s);
+}
+
+TEST_F(Requests, AReleaseTakenButNotDoneInTheClientsTimeIsTold) {
+  clients_[1]->releaseTakes = false;
+  clients_[1]->limit = 300ms;
+  EXPECT_EQ(Ask(3, LeaseRequest::kRelease), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(clients_[1]->releases, 1);
+  EXPECT_EQ(Notice(), "counting 1 still holds the lease after 1 s; use its own tools");
 }
 
 // udhcpc's lease tells no time: its renewal cannot be seen, and is not
