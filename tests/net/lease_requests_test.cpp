@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "device/core/wait.h"
 #include "device/net/lease_notice.h"
 #include "device/net/lease_requests.h"
+#include "tests/net/client_names.h"
 #include "tests/net/client_tree.h"
 
 namespace dev::net {
@@ -180,8 +182,9 @@ TEST_F(Requests, NoClientIsAskedForWhatNoClientCanTake) {
   EXPECT_EQ(clients_[1]->releases, 0);
 }
 
-// Each way a client may not take a request, as the user is told it; the
-// longest client name fits the menu bar's row (71 cells right of "File").
+// Each way a client may not take a request, as the user is told it (that
+// each fits the notice's row with any client's name is the window
+// system's test).
 TEST_F(Requests, WhatTheClientSaidIsToldWithWhatWouldHelp) {
   struct Case {
     RequestResult::Kind said;
@@ -207,11 +210,6 @@ TEST_F(Requests, WhatTheClientSaidIsToldWithWhatWouldHelp) {
     EXPECT_EQ(Ask(3, c.request), c.result) << c.notice;
     EXPECT_EQ(Notice(), c.notice);
   }
-  for (const UnmetRequest& longest : {UnmetRequest{Unmet::kClientSaid, LeaseRequest::kRelease, "systemd-networkd",
-                                                   true, RequestResult::kNotAuthorized},
-                                      UnmetRequest{Unmet::kNoOutcome, LeaseRequest::kRenew, "systemd-networkd", false,
-                                                   RequestResult::kAsked, 60s}})
-    EXPECT_LE(NoticeOf(longest).size(), 71u) << core::ToUtf8(NoticeOf(longest));
 }
 
 TEST_F(Requests, ARenewalWithoutANewLeaseEndsAtTheClientsTimeOut) {
@@ -242,6 +240,29 @@ TEST_F(Requests, AReleaseTakenButNotDoneInTheClientsTimeIsTold) {
   EXPECT_EQ(Ask(3, LeaseRequest::kRelease), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_EQ(clients_[1]->releases, 1);
   EXPECT_EQ(Notice(), "counting 1 still holds the lease after 1 s; use its own tools");
+}
+
+// Each client's own time-out, as the clients' table makes them: what the
+// client itself tries for a lease by default. udhcpc's follows the
+// arguments it was started with, so it has no one default to hold here.
+TEST(ClientsTimeLimits, EachIsTheClientsOwnDefault) {
+  const ClientTree tree;
+  const std::map<std::string_view, std::chrono::seconds> limits = {
+      {"dhcpcd", 30s},           {"dhclient", 60s}, {"NetworkManager", 45s},
+      {"systemd-networkd", 60s}, {"ConnMan", 60s},
+  };
+  std::vector<std::string_view> names;
+  for (const auto& client : tree.net().clients) {
+    names.push_back(client->Name());
+    const auto limit = limits.find(client->Name());
+    if (limit == limits.end()) continue;
+    EXPECT_EQ(client->TimeLimit(), limit->second) << client->Name();
+    EXPECT_LE(client->TimeLimit(), kLongestWait) << client->Name();
+  }
+  EXPECT_EQ(names, std::vector<std::string_view>(std::begin(net_test::kClientNames), std::end(net_test::kClientNames)))
+      << "the names the notices are tested with";
+  for (const auto& [name, limit] : limits)
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 // udhcpc's lease tells no time: its renewal cannot be seen, and is not
