@@ -24,6 +24,7 @@ int MillisecondsUntil(WaitClock::time_point wake) {
 struct StopKeys {
   int (*descriptor)() = nullptr;
   bool (*take)() = nullptr;
+  int ignored = 0;  // StopKeysIgnored living now
 };
 
 StopKeys& TheStopKeys() {
@@ -47,12 +48,18 @@ bool WaitReady(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
 
 void PauseUntil(WaitClock::time_point deadline) { WaitReady({}, deadline); }
 
-void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)()) { TheStopKeys() = {descriptor, takeStopKey}; }
+void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)()) {
+  TheStopKeys().descriptor = descriptor;
+  TheStopKeys().take = takeStopKey;
+}
+
+StopKeysIgnored::StopKeysIgnored() { ++TheStopKeys().ignored; }
+StopKeysIgnored::~StopKeysIgnored() { --TheStopKeys().ignored; }
 
 Woken WaitReadyUnlessStopped(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
   const StopKeys& keys = TheStopKeys();
   std::vector<pollfd> all(descriptors.begin(), descriptors.end());
-  all.push_back({keys.descriptor ? keys.descriptor() : -1, POLLIN, 0});
+  all.push_back({keys.descriptor && keys.ignored == 0 ? keys.descriptor() : -1, POLLIN, 0});
   while (WaitReady(all, deadline)) {
     const pollfd& input = all.back();
     // What the caller waits for comes first; keys typed meanwhile are
