@@ -2,7 +2,9 @@
 // unreaped child until waitid, so its pid, and with it its group's id,
 // cannot pass to another process meanwhile. Every start holds signals back
 // until the child is recorded (device/core/child_groups.h), so that an
-// ending signal never misses one.
+// ending signal never misses one. A child left running when the user stops
+// waiting is reaped by a thread of its own, as the resolver is asked in
+// one (device/net/host_lookup.cpp): nothing else waits for it.
 #include "device/core/child_process.h"
 
 #include <fcntl.h>
@@ -17,10 +19,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "device/core/busy.h"
 #include "device/core/child_groups.h"
 #include "device/core/signals_held.h"
+#include "device/core/trace.h"
 #include "device/core/unique_fd.h"
 #include "device/core/wait.h"
 
@@ -123,6 +128,18 @@ class SpawnSettings {
   posix_spawn_file_actions_t actions_;
 };
 
+// Reads what the output pipe holds now, keeping up to limit bytes in all;
+// false once the pipe has closed.
+bool TakeOutput(int fd, size_t limit, std::string& output) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) return false;
+    if (got < 0) return errno == EAGAIN || errno == EINTR;
+    output.append(buffer, std::min(static_cast<size_t>(got), limit - std::min(limit, output.size())));
+  }
+}
+
 // A child that leads a group of its own, from its start to its reaping.
 // One that goes unreaped has its group ended and is reaped then.
 class Child {
@@ -172,10 +189,44 @@ class Child {
     return info;
   }
 
+  // Leaves it running, no more of ours to end at a time-out or an ending
+  // signal: a thread takes what it still writes to output (so that it is
+  // never stopped by a closed pipe) and reaps it once it ends.
+  void LeaveRunning(UniqueFd output) {
+    SignalsHeld held;  // the thread takes no signal, as the program's handlers run where it does
+    try {
+      std::thread([pidfd = pidfd_.get(), out = output.get()] {
+        const UniqueFd ownPidfd(pidfd), ownOutput(out);
+        pollfd waits[] = {{pidfd, POLLIN, 0}, {out, POLLIN, 0}};
+        std::string ignored;
+        while (waits[0].revents == 0)
+          if (::poll(waits, 2, -1) > 0 && waits[1].revents && !TakeOutput(out, 0, ignored)) waits[1].fd = -1;
+        siginfo_t info{};
+        while (::waitid(P_PIDFD, static_cast<id_t>(pidfd), &info, WEXITED) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    } catch (const std::system_error& e) {
+      // Not one that could be left: ended as at a time-out.
+      Trace("child ", pid_, ": no thread to reap it in (", e.what(), "): its group is ended");
+      return;
+    }
+    // The thread owns both now. Signals stay held until the child is
+    // forgotten, so no handler ends a group the thread may have reaped.
+    pidfd_.Release();
+    output.Release();
+    child_groups::Forget(pid_);
+    pid_ = 0;
+  }
+
  private:
   pid_t pid_ = 0;
   UniqueFd pidfd_;
 };
+
+Woken WaitFor(const ChildPlan& plan, std::span<pollfd> waits, WaitClock::time_point deadline) {
+  if (plan.userMayStopWaiting) return WaitReadyUnlessStopped(waits, deadline);
+  return WaitReady(waits, deadline) ? Woken::kReady : Woken::kPassed;
+}
 
 // Starts a child with signals held until it is recorded; start gives its
 // pid (0 or less: none).
@@ -183,18 +234,6 @@ template <typename StartIt>
 Child StartHeld(StartIt start) {
   SignalsHeld held;
   return Child(start());
-}
-
-// Reads what the output pipe holds now, keeping up to limit bytes in all;
-// false once the pipe has closed.
-bool TakeOutput(int fd, size_t limit, std::string& output) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) return false;
-    if (got < 0) return errno == EAGAIN || errno == EINTR;
-    output.append(buffer, std::min(static_cast<size_t>(got), limit - std::min(limit, output.size())));
-  }
 }
 
 }  // namespace
@@ -239,9 +278,15 @@ ChildOutcome RunChild(const ChildPlan& plan, std::chrono::milliseconds limit) {
 
   pollfd waits[] = {{child.pidfd(), POLLIN, 0}, {readEnd.get(), POLLIN, 0}};
   bool ended = false;
-  while (!ended && WaitReady(waits, deadline)) {
+  Woken woken = Woken::kReady;
+  while (!ended && (woken = WaitFor(plan, waits, deadline)) == Woken::kReady) {
     if (waits[1].revents && !TakeOutput(readEnd.get(), plan.outputLimit, outcome.output)) waits[1].fd = -1;
     ended = waits[0].revents != 0;
+  }
+  if (woken == Woken::kStopped) {
+    child.LeaveRunning(std::move(readEnd));
+    outcome.end = ChildOutcome::End::kStopped;
+    return outcome;
   }
   if (!ended) {
     child.EndGroup();

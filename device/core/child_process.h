@@ -4,7 +4,9 @@
 // ending signals and SIGPIPE at their defaults. A child that is waited for
 // leads a process group of its own, is waited for by its pidfd for a
 // bounded time, is always reaped, and on time-out (or an ending signal of
-// this process) its whole group is ended: SIGTERM, then SIGKILL.
+// this process) its whole group is ended: SIGTERM, then SIGKILL. One the
+// user stopped waiting for (device/core/wait.h's stop keys) carries on,
+// and is reaped once it ends.
 #pragma once
 
 #include <chrono>
@@ -26,10 +28,13 @@ struct ChildPlan {
   // Its standard error joins the output kept (within the same limit), so
   // that what it said about a failure is kept where it said it.
   bool errorsWithOutput = false;
+  // The stop keys end the wait for it (a request of the user's that the
+  // program carries on with): it is left running, no more of ours.
+  bool userMayStopWaiting = false;
 };
 
 struct ChildOutcome {
-  enum class End { kNotStarted, kExited, kSignalled, kTimedOut };
+  enum class End { kNotStarted, kExited, kSignalled, kTimedOut, kStopped };
   End end = End::kNotStarted;
   int exitCode = -1;  // when it exited
   std::string output;
@@ -37,7 +42,8 @@ struct ChildOutcome {
 };
 
 // Runs the program to its end, at most for the limit (then its group is
-// ended and the outcome is kTimedOut).
+// ended and the outcome is kTimedOut), or until the user stops waiting
+// where the plan lets them (kStopped, with what it wrote until then).
 ChildOutcome RunChild(const ChildPlan& plan, std::chrono::milliseconds limit);
 
 // Starts the program on its own: in a session of its own that it does not

@@ -1,7 +1,9 @@
 #include "device/core/wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 #include "device/core/busy.h"
 
@@ -22,6 +24,7 @@ int MillisecondsUntil(WaitClock::time_point wake) {
 struct StopKeys {
   int (*descriptor)() = nullptr;
   bool (*take)() = nullptr;
+  int ignored = 0;  // StopKeysIgnored living now
 };
 
 StopKeys& TheStopKeys() {
@@ -45,18 +48,36 @@ bool WaitReady(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
 
 void PauseUntil(WaitClock::time_point deadline) { WaitReady({}, deadline); }
 
-void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)()) { TheStopKeys() = {descriptor, takeStopKey}; }
+void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)()) {
+  TheStopKeys().descriptor = descriptor;
+  TheStopKeys().take = takeStopKey;
+}
+
+StopKeysIgnored::StopKeysIgnored() { ++TheStopKeys().ignored; }
+StopKeysIgnored::~StopKeysIgnored() { --TheStopKeys().ignored; }
+
+Woken WaitReadyUnlessStopped(std::span<pollfd> descriptors, WaitClock::time_point deadline) {
+  const StopKeys& keys = TheStopKeys();
+  std::vector<pollfd> all(descriptors.begin(), descriptors.end());
+  all.push_back({keys.descriptor && keys.ignored == 0 ? keys.descriptor() : -1, POLLIN, 0});
+  while (WaitReady(all, deadline)) {
+    const pollfd& input = all.back();
+    // What the caller waits for comes first; keys typed meanwhile are
+    // still there for the next wait.
+    if (std::any_of(all.begin(), all.end() - 1, [](const pollfd& p) { return p.revents != 0; })) {
+      std::copy(all.begin(), all.end() - 1, descriptors.begin());
+      return Woken::kReady;
+    }
+    if ((input.revents & POLLIN) && keys.take()) return Woken::kStopped;
+    // A descriptor that has hung up stays ready with nothing to take: it
+    // is left out for the rest of the wait rather than polled in a spin.
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) all.back().fd = -1;
+  }
+  return Woken::kPassed;
+}
 
 bool PauseUnlessStopped(WaitClock::time_point deadline) {
-  const StopKeys& keys = TheStopKeys();
-  pollfd input{keys.descriptor ? keys.descriptor() : -1, POLLIN, 0};
-  while (WaitReady({&input, 1}, deadline)) {
-    // A descriptor that has hung up stays ready with nothing to take: it
-    // is left out for the rest of the pause rather than polled in a spin.
-    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) input.fd = -1;
-    if ((input.revents & POLLIN) && keys.take()) return true;
-  }
-  return false;
+  return WaitReadyUnlessStopped({}, deadline) == Woken::kStopped;
 }
 
 }  // namespace dev::core

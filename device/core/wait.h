@@ -28,6 +28,20 @@ void PauseUntil(WaitClock::time_point deadline);
 // them; keys taken during such a wait reach nothing else.
 void SetStopKeys(int (*descriptor)(), bool (*takeStopKey)());
 
+// While one lives, the stop keys end no wait: for a step that must not be
+// left half done.
+class StopKeysIgnored {
+ public:
+  StopKeysIgnored();
+  ~StopKeysIgnored();
+  StopKeysIgnored(const StopKeysIgnored&) = delete;
+  StopKeysIgnored& operator=(const StopKeysIgnored&) = delete;
+};
+
+// Waits as WaitReady does, and ends early at the stop key.
+enum class Woken { kReady, kPassed, kStopped };
+Woken WaitReadyUnlessStopped(std::span<pollfd> descriptors, WaitClock::time_point deadline);
+
 // Pauses as PauseUntil does, and ends early at the stop key; whether it
 // came.
 bool PauseUnlessStopped(WaitClock::time_point deadline);

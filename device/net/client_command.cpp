@@ -16,8 +16,8 @@ std::optional<std::string> SystemProgram(const SystemRoots& roots, const char* n
 }
 
 core::ChildOutcome RunCommand(const Command& command, std::chrono::milliseconds limit, size_t outputLimit) {
-  return core::RunChild({command, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, outputLimit, true},
-                        limit);
+  return core::RunChild(
+      {command, std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}, outputLimit, true, true}, limit);
 }
 
 }  // namespace dev::net

@@ -25,7 +25,8 @@ inline constexpr size_t kClientWords = 1024;
 // Runs the command with a clean environment and no terminal, in a process
 // group of its own, and waits at most the limit; then the whole group is
 // ended. What it writes, its standard output and error together, is kept
-// up to the output limit.
+// up to the output limit. The user may stop waiting for it (the stop
+// keys): it carries on then, as the client does with the request.
 core::ChildOutcome RunCommand(const Command& command, std::chrono::milliseconds limit,
                               size_t outputLimit = kClientWords);
 

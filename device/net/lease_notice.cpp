@@ -19,9 +19,12 @@ std::string ClientSaid(const UnmetRequest& r, const std::string& client, const c
       return client + " did not answer in time; try again";
     case RequestResult::kFailed:
     case RequestResult::kAsked:
+    case RequestResult::kStopped:  // told as Unmet::kStopped
       break;
   }
-  return client + " could not " + verb + "; PELMORA_TRACE=FILE tells why";
+  // Its own log tells why; the trace, which tells what it said, is for
+  // whoever turned it on.
+  return client + " could not " + verb + "; try again, or see its log";
 }
 
 std::string Text(const UnmetRequest& r) {
@@ -41,7 +44,7 @@ std::string Text(const UnmetRequest& r) {
     case Unmet::kClientSaid:
       return ClientSaid(r, client, verb);
     case Unmet::kNoOutcome:
-      if (release) return client + " still holds the lease after " + waited;
+      if (release) return client + " still holds the lease after " + waited + "; use its own tools";
       if (r.held) return "No DHCP server answered in " + waited + "; lease and address unchanged";
       return "No DHCP server answered in " + waited + "; " + client + " goes on asking";
     case Unmet::kStopped:

@@ -32,6 +32,8 @@ DWORD CodeOf(RequestResult::Kind kind) {
     case RequestResult::kRefused:
     case RequestResult::kNotAuthorized:
       return ERROR_ACCESS_DENIED;
+    case RequestResult::kStopped:
+      return ERROR_CANCELLED;
     case RequestResult::kFailed:
       break;
   }
@@ -132,7 +134,10 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
       remembered && remembered->client == client.Name() ? remembered->again : std::nullopt;
   const RequestResult asked = request == LeaseRequest::kRelease ? client.Release(*adapter, hold, again, deadline)
                                                                 : client.Renew(*adapter, hold, again, deadline);
-  if (asked != RequestResult::kAsked) {
+  // Stopped while the client's own command ran: the client carries on
+  // with the request as it does once it has taken it.
+  const bool stopped = asked == RequestResult::kStopped;
+  if (asked != RequestResult::kAsked && !stopped) {
     core::Trace("net: ", verb, " ", name, " by ", client.Name(), ": not done (code ", CodeOf(asked.kind), ")",
                 asked.words.empty() ? "" : ": ", asked.words);
     return Tell({Unmet::kClientSaid, request, client.Name(), held, asked.kind}, CodeOf(asked.kind));
@@ -145,6 +150,11 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
     net.releases.Remember({index, name, std::string(client.Name()), std::move(again)}, stillThere);
   }
   net.records.Forget();
+  const auto tellStopped = [&] {
+    core::Trace("net: ", verb, " ", name, " by ", client.Name(), ": asked; the user stopped waiting");
+    return Tell({Unmet::kStopped, request, client.Name(), held}, ERROR_CANCELLED);
+  };
+  if (stopped) return tellStopped();
   // A lease whose time the client tells no one (udhcpc's) shows no
   // renewal: once the client has the request, there is nothing to wait for.
   if (request == LeaseRequest::kRenew && held && hold.lease.obtained == 0) {
@@ -161,8 +171,7 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
       }
       return NO_ERROR;
     case Awaited::kStopped:
-      core::Trace("net: ", verb, " ", name, " by ", client.Name(), ": asked; the user stopped waiting");
-      return Tell({Unmet::kStopped, request, client.Name(), held}, ERROR_CANCELLED);
+      return tellStopped();
     case Awaited::kNotShown:
       break;
   }

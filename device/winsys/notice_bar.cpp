@@ -9,13 +9,22 @@
 
 namespace dev::winsys {
 
+namespace {
+
+// A blank between the buttons and the notice.
+int NoticeStart() { return MenuBarButtonsEnd() + 1; }
+
+}  // namespace
+
+// One cell of the notice's own look on either side of its text, and the
+// screen's last column left free.
+int NoticeRoom() { return kScreenColumns - 1 - NoticeStart() - 2; }
+
 void PaintNotice(Canvas& canvas) {
   const std::u16string& text = core::notice::Text();
   if (text.empty()) return;
-  // A blank between the buttons and the notice, one cell of its own look
-  // on either side of its text, and the screen's last column left free.
-  const int start = MenuBarButtonsEnd() + 1;
-  const int room = kScreenColumns - 1 - start - 2;
+  const int start = NoticeStart();
+  const int room = NoticeRoom();
   if (room <= 0) return;
   int characters = 0;
   for (size_t at = 0; at < text.size(); ++characters) at += core::CharacterAt(text, at).units;

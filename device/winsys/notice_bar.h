@@ -11,6 +11,10 @@ namespace dev::winsys {
 
 void PaintNotice(Canvas& canvas);
 
+// The cells a notice's text has on the row beside the shown bar's buttons;
+// a longer one is cut.
+int NoticeRoom();
+
 // A key or tap while a notice shows takes it away and goes no further, so
 // that the key pressed to put a notice away never starts what the user has
 // not looked at (Esc, for one, could end the program). True when it did.

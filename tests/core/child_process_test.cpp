@@ -19,12 +19,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "device/core/child_groups.h"
 #include "device/core/signals_held.h"
+#include "device/core/wait.h"
 #include "tests/core/live_group.h"
 #include "tests/temp_folder.h"
 
@@ -182,6 +184,60 @@ TEST_F(ChildProcess, ANormalEndLeavesWhatItStartedAlone) {
   const pid_t left = std::stoi(outcome.output);
   EXPECT_EQ(::kill(left, 0), 0);
   ::kill(left, SIGKILL);
+}
+
+// The stop key as a test types it: waiting on a pipe from the start.
+int g_stopKey[2] = {-1, -1};
+
+class StopKeyTyped {
+ public:
+  StopKeyTyped() {
+    EXPECT_EQ(::pipe(g_stopKey), 0);
+    EXPECT_EQ(::write(g_stopKey[1], "s", 1), 1);
+    dev::core::SetStopKeys([] { return g_stopKey[0]; },
+                           [] {
+                             char key = 0;
+                             return ::read(g_stopKey[0], &key, 1) == 1 && key == 's';
+                           });
+  }
+  ~StopKeyTyped() {
+    dev::core::SetStopKeys(nullptr, nullptr);
+    for (int& fd : g_stopKey) ::close(std::exchange(fd, -1));
+  }
+};
+
+// Waits up to 10 s for the condition.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return condition();
+}
+
+// A wait the user may stop ends at the stop key; the program carries on
+// to its end (what it writes then is taken, so neither a full pipe nor a
+// closed one stops it) and is reaped once it ends. Other waits take no
+// stop key.
+TEST_F(ChildProcess, TheUserMayStopWaitingAndTheProgramCarriesOnToBeReaped) {
+  const StopKeyTyped key;
+  const fs::path pidFile = dir_ / "pid", done = dir_ / "done";
+  ChildPlan plan = Plan({"/bin/sh", "-c", "echo $$ > \"$0\"; sleep 1; head -c 200000 /dev/zero; : > \"$1\"",
+                         pidFile.string(), done.string()});
+  plan.userMayStopWaiting = true;
+  EXPECT_EQ(RunChild(plan, 30s).end, End::kStopped);
+  EXPECT_FALSE(fs::exists(done)) << "stopped before the program's end";
+  pid_t pid = 0;
+  ASSERT_TRUE(Eventually([&] { return (std::ifstream(pidFile) >> pid) && pid > 0; }));
+  EXPECT_TRUE(Eventually([&] { return fs::exists(done); })) << "it ran to its end";
+  EXPECT_TRUE(Eventually([&] { return ::kill(pid, 0) == -1 && errno == ESRCH; })) << "reaped, no zombie";
+
+  plan.userMayStopWaiting = false;
+  plan.arguments = {"/bin/sh", "-c", "sleep 0.2; echo ended"};
+  const ChildOutcome waited = RunChild(plan, 30s);
+  EXPECT_TRUE(waited.Succeeded());
+  EXPECT_EQ(waited.output, "ended\n");
 }
 
 // An ending signal's handler ends every recorded group, also a member that

@@ -220,8 +220,8 @@ dev::net::DhcpHold ClientTree::HoldOf(const dev::net::Adapter& adapter) const {
 namespace dev::net {
 
 void PrintTo(const RequestResult& result, std::ostream* os) {
-  static constexpr const char* kKinds[] = {"kAsked",        "kFailed",  "kTimedOut",
-                                           "kNotSupported", "kRefused", "kNotAuthorized"};
+  static constexpr const char* kKinds[] = {"kAsked",   "kFailed",        "kTimedOut", "kNotSupported",
+                                           "kRefused", "kNotAuthorized", "kStopped"};
   *os << kKinds[result.kind];
   if (!result.words.empty()) *os << " (" << result.words << ")";
 }

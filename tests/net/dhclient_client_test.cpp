@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "device/core/wait.h"
 #include "tests/net/addresses.h"
 #include "tests/net/client_tree.h"
 
@@ -133,6 +134,36 @@ TEST_F(DhclientTree, ARenewStopsAtAFailedStop) {
   EXPECT_EQ(Dhclient().Renew(eth0_, tree_.HoldOf(eth0_), again, ClientTree::Later()), RequestResult::kFailed);
   ASSERT_EQ(tree_.runner.asked.size(), 1u) << "no second client started beside the first";
   EXPECT_EQ(tree_.runner.asked[0][1], "-x");
+}
+
+// Esc while its renewal runs: the quiet stop is waited for to its end
+// (a client stopped and not started again would serve the adapter no
+// more), and only the start again may be left running.
+int g_esc[2] = {-1, -1};
+
+TEST_F(DhclientTree, ARenewsStopIsWaitedForWhateverTheUserTypes) {
+  RunningClient(tree_);
+  ASSERT_EQ(pipe(g_esc), 0);
+  ASSERT_EQ(write(g_esc[1], "\x1b", 1), 1);
+  core::SetStopKeys([] { return g_esc[0]; },
+                    [] {
+                      char key = 0;
+                      return read(g_esc[0], &key, 1) == 1 && key == '\x1b';
+                    });
+  std::vector<core::ChildOutcome::End> ends;
+  tree_.runner.answer = [&](const Command&) {
+    ends.push_back(RunCommand({"/bin/sleep", "0.2"}, std::chrono::seconds(10)).end);
+    return core::ChildOutcome{ends.back(), ends.back() == core::ChildOutcome::End::kExited ? 0 : -1, {}};
+  };
+  std::optional<Command> again;
+  const RequestResult renewed = Dhclient().Renew(eth0_, tree_.HoldOf(eth0_), again, ClientTree::Later());
+  core::SetStopKeys(nullptr, nullptr);
+  for (int fd : g_esc) close(fd);
+  EXPECT_EQ(renewed, RequestResult::kStopped);
+  ASSERT_EQ(tree_.runner.asked.size(), 2u);
+  EXPECT_EQ(tree_.runner.asked[0][1], "-x");
+  EXPECT_EQ(ends, (std::vector<core::ChildOutcome::End>{core::ChildOutcome::End::kExited,
+                                                        core::ChildOutcome::End::kStopped}));
 }
 
 // dhclient's rule: only root runs it. Another user's request is refused as

@@ -9,7 +9,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -18,6 +20,7 @@
 #include "device/core/wait.h"
 #include "device/net/lease_notice.h"
 #include "device/net/lease_requests.h"
+#include "tests/net/client_names.h"
 #include "tests/net/client_tree.h"
 
 namespace dev::net {
@@ -64,7 +67,7 @@ class CountingClient : public DhcpClient {
   RequestResult Release(const Adapter&, const DhcpHold&, std::optional<Command>& again, Deadline) override {
     ++releases;
     if (answer != RequestResult::kAsked) return answer;
-    released_ = true;
+    released_ = releaseTakes;
     again = Command{"/usr/sbin/counting", "eth1"};
     return RequestResult::kAsked;
   }
@@ -72,6 +75,7 @@ class CountingClient : public DhcpClient {
   std::map<uint32_t, int> looks;  // by adapter index
   int renewals = 0, releases = 0;
   bool renewTakes = true;  // a renewal gets a (newer) lease
+  bool releaseTakes = true;  // a release ends the lease
   RequestResult answer = RequestResult::kAsked;
   std::chrono::milliseconds limit{5s};
   Deadline::duration given{};  // the time left by the deadline Renew was given
@@ -178,8 +182,9 @@ TEST_F(Requests, NoClientIsAskedForWhatNoClientCanTake) {
   EXPECT_EQ(clients_[1]->releases, 0);
 }
 
-// Each way a client may not take a request, as the user is told it; the
-// longest client name fits the menu bar's row (71 cells right of "File").
+// Each way a client may not take a request, as the user is told it (that
+// each fits the notice's row with any client's name is the window
+// system's test).
 TEST_F(Requests, WhatTheClientSaidIsToldWithWhatWouldHelp) {
   struct Case {
     RequestResult::Kind said;
@@ -198,18 +203,13 @@ TEST_F(Requests, WhatTheClientSaidIsToldWithWhatWouldHelp) {
        "counting 1 cannot release this adapter; use its own tools"},
       {RequestResult::kTimedOut, LeaseRequest::kRenew, ERROR_TIMEOUT, "counting 1 did not answer in time; try again"},
       {RequestResult::kFailed, LeaseRequest::kRenew, ERROR_GEN_FAILURE,
-       "counting 1 could not renew; PELMORA_TRACE=FILE tells why"},
+       "counting 1 could not renew; try again, or see its log"},
   };
   for (const Case& c : cases) {
     clients_[1]->answer = c.said;
     EXPECT_EQ(Ask(3, c.request), c.result) << c.notice;
     EXPECT_EQ(Notice(), c.notice);
   }
-  for (const UnmetRequest& longest : {UnmetRequest{Unmet::kClientSaid, LeaseRequest::kRelease, "systemd-networkd",
-                                                   true, RequestResult::kNotAuthorized},
-                                      UnmetRequest{Unmet::kNoOutcome, LeaseRequest::kRenew, "systemd-networkd", false,
-                                                   RequestResult::kAsked, 60s}})
-    EXPECT_LE(NoticeOf(longest).size(), 71u) << core::ToUtf8(NoticeOf(longest));
 }
 
 TEST_F(Requests, ARenewalWithoutANewLeaseEndsAtTheClientsTimeOut) {
@@ -232,6 +232,37 @@ TEST_F(Requests, ARenewalWithoutANewLeaseEndsAtTheClientsTimeOut) {
   EXPECT_EQ(clients_[1]->renewals, 3);
   EXPECT_LE(clients_[1]->given, kLongestWait);
   EXPECT_GT(clients_[1]->given, kLongestWait - 5s);
+}
+
+TEST_F(Requests, AReleaseTakenButNotDoneInTheClientsTimeIsTold) {
+  clients_[1]->releaseTakes = false;
+  clients_[1]->limit = 300ms;
+  EXPECT_EQ(Ask(3, LeaseRequest::kRelease), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(clients_[1]->releases, 1);
+  EXPECT_EQ(Notice(), "counting 1 still holds the lease after 1 s; use its own tools");
+}
+
+// Each client's own time-out, as the clients' table makes them: what the
+// client itself tries for a lease by default. udhcpc's follows the
+// arguments it was started with, so it has no one default to hold here.
+TEST(ClientsTimeLimits, EachIsTheClientsOwnDefault) {
+  const ClientTree tree;
+  const std::map<std::string_view, std::chrono::seconds> limits = {
+      {"dhcpcd", 30s},           {"dhclient", 60s}, {"NetworkManager", 45s},
+      {"systemd-networkd", 60s}, {"ConnMan", 60s},
+  };
+  std::vector<std::string_view> names;
+  for (const auto& client : tree.net().clients) {
+    names.push_back(client->Name());
+    const auto limit = limits.find(client->Name());
+    if (limit == limits.end()) continue;
+    EXPECT_EQ(client->TimeLimit(), limit->second) << client->Name();
+    EXPECT_LE(client->TimeLimit(), kLongestWait) << client->Name();
+  }
+  EXPECT_EQ(names, std::vector<std::string_view>(std::begin(net_test::kClientNames), std::end(net_test::kClientNames)))
+      << "the names the notices are tested with";
+  for (const auto& [name, limit] : limits)
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 // udhcpc's lease tells no time: its renewal cannot be seen, and is not
@@ -286,26 +317,68 @@ TEST_F(Requests, ARenewalWithinTheSecondOfTheLeaseBeforeIsSeenByItsAddressSetAga
   EXPECT_EQ(Notice(), "No DHCP server answered in 1 s; lease and address unchanged");
 }
 
-// The stop key as a pipe that holds it from the start.
+// Esc as a pipe that holds it from the start, the stop key while it lives.
 int g_stopKey[2] = {-1, -1};
 
+class EscTyped {
+ public:
+  EscTyped() {
+    EXPECT_EQ(pipe(g_stopKey), 0);
+    EXPECT_EQ(write(g_stopKey[1], "\x1b", 1), 1);
+    core::SetStopKeys([] { return g_stopKey[0]; },
+                      [] {
+                        char key = 0;
+                        return read(g_stopKey[0], &key, 1) == 1 && key == '\x1b';
+                      });
+  }
+  ~EscTyped() {
+    core::SetStopKeys(nullptr, nullptr);
+    for (int fd : g_stopKey) close(fd);
+  }
+};
+
 TEST_F(Requests, TheUserMayStopWaitingAndTheClientCarriesOn) {
-  ASSERT_EQ(pipe(g_stopKey), 0);
-  ASSERT_EQ(write(g_stopKey[1], "\x1b", 1), 1);
-  core::SetStopKeys([] { return g_stopKey[0]; },
-                    [] {
-                      char key = 0;
-                      return read(g_stopKey[0], &key, 1) == 1 && key == '\x1b';
-                    });
   clients_[1]->renewTakes = false;
   clients_[1]->limit = 30s;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(Ask(3, LeaseRequest::kRenew), static_cast<DWORD>(ERROR_CANCELLED));
-  core::SetStopKeys(nullptr, nullptr);
-  for (int fd : g_stopKey) close(fd);
+  {
+    const EscTyped esc;
+    EXPECT_EQ(Ask(3, LeaseRequest::kRenew), static_cast<DWORD>(ERROR_CANCELLED));
+  }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(clients_[1]->renewals, 1);
   EXPECT_EQ(Notice(), "Stopped waiting; counting 1 carries on with the renewal");
+}
+
+// A client's own program that takes its time (dhcpcd's command line here)
+// is stopped waiting for as well, and runs on to its end.
+TEST(RequestsByCommand, TheUserMayStopWaitingForTheClientsCommandWhichCarriesOn) {
+  ClientTree tree;
+  tree.Program("usr/sbin/dhcpcd");
+  tree.Place("dhcpcd/eth0.lease", "var/lib/dhcpcd/eth0.lease");
+  tree.Socket("run/dhcpcd/eth0-4.sock");
+  const Adapter eth0 = tree.Adapter("eth0", 2, {"198.18.0.130"});
+  const std::string done = tree.Path("run/released");
+  tree.runner.answer = [&](const Command&) {
+    return RunCommand({"/bin/sh", "-c", "sleep 1; : > \"$0\"", done}, 30s);
+  };
+  core::notice::Dismiss();
+  {
+    const EscTyped esc;
+    EXPECT_EQ(RequestLease(tree.net(), 2, LeaseRequest::kRelease,
+                           [&](uint32_t i) { return i == 2 ? std::optional(eth0) : std::nullopt; }),
+              static_cast<DWORD>(ERROR_CANCELLED));
+  }
+  EXPECT_FALSE(std::filesystem::exists(done)) << "its end not waited for";
+  EXPECT_EQ(tree.runner.asked, (std::vector<Command>{{"/usr/sbin/dhcpcd", "-4", "-k", "eth0"}}));
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "Stopped waiting; dhcpcd carries on with the release");
+  core::notice::Dismiss();
+  bool ended = false;
+  for (int i = 0; i < 1000 && !ended; ++i) {
+    ended = std::filesystem::exists(done);
+    if (!ended) usleep(10'000);
+  }
+  EXPECT_TRUE(ended) << "the command ran on to its end";
 }
 
 }  // namespace

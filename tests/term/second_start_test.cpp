@@ -66,6 +66,25 @@ TEST_F(SecondStart, SaysTheRunningOneWasBroughtForwardAndEndsWithZero) {
   EXPECT_TRUE(first->WaitForText("\a")) << "the running one rang the bell";
 }
 
+// The line is the start's standard error's alone: with a pipe there, it
+// is all the pipe gets and the terminal gets none of it.
+TEST_F(SecondStart, SaysItOnStandardErrorAlone) {
+  auto first = Start();
+  ASSERT_TRUE(first->WaitForText("Stats...")) << first->output();
+  int errors[2];
+  ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+  const int errorsEnd = errors[1];
+  auto second = Start({}, PELMORA_ON_SIM, [errorsEnd] { return ::dup2(errorsEnd, STDERR_FILENO) == STDERR_FILENO; });
+  ::close(errors[1]);
+  EXPECT_TRUE(EndedWith(*second, 0));
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+  ::close(errors[0]);
+  EXPECT_EQ(said, "pelmora: Pelmora already runs for this user and network namespace: it was brought forward\n");
+  EXPECT_EQ(second->output(), "") << "nothing on the terminal";
+}
+
 // A running one that cannot answer (stopped): the start says so, and ends
 // as the program ends it.
 TEST_F(SecondStart, SaysTheRunningOneDidNotAnswerWhenItIsStopped) {

@@ -421,8 +421,12 @@ TEST_P(TerminalRun, TapsOnButtonsTheListTheMenuAndTheTitleBar) {
 TEST_P(TerminalRun, ASecondStartEndsWithZeroAndBringsTheFirstForward) {
   std::string first = Launch().pane;
   ExpectPanel(first);
-  Launched second = Launch();  // a new window, now the active one
+  // A new window, now the active one; its standard error to a file.
+  const std::string errors = runtime_ + "/second-errors", status = runtime_ + "/second-status";
+  const Launched second{Start(PelmoraIn("\"$@\" 2> " + errors + "; echo $? > " + status)), status};
   EXPECT_EQ(ExitCode(second), 0);
+  EXPECT_EQ(Contents(errors),
+            "pelmora: Pelmora already runs for this user and network namespace: it was brought forward\n");
   EXPECT_TRUE(tmux_->WaitFor(first, [&](const std::string&) {
     return tmux_->Format(first, "#{pane_active}#{window_active}") == "11";
   })) << "the first instance selected its pane";

@@ -1,8 +1,16 @@
 // The device's notice: on the menu bar's row right of the bar's buttons,
 // over no field; the next key or tap takes it away and reaches nothing
 // else; the wheel and a redraw leave it.
+#include <chrono>
+#include <string>
+#include <vector>
+
 #include "device/core/notice.h"
+#include "device/core/utf16.h"
+#include "device/net/lease_notice.h"
+#include "device/winsys/notice_bar.h"
 #include "device/winsys/winsys.h"
+#include "tests/net/client_names.h"
 #include "tests/winsys/recorder.h"
 #include "tests/winsys/test_resources.h"
 
@@ -76,6 +84,37 @@ TEST_F(WinsysTest, ANoticeDrawnInItsOwnLookIsCutAtTheScreensEdge) {
   ShowWindow(CreateMainWindow(), SW_SHOW);
   dev::core::notice::Post(u"a");
   EXPECT_EQ(CellText(dev::winsys::ComposeFrame(), 0, 23, 4), "  a ");
+}
+
+// Every text the lease requests may tell, with every client's name, both
+// requests and the longest wait, fits the row beside the program's menu
+// bar uncut.
+TEST_F(WinsysTest, EveryLeaseNoticeFitsTheRowBesideTheMenuBar) {
+  using dev::net::LeaseRequest;
+  using dev::net::RequestResult;
+  using dev::net::Unmet;
+  using dev::net::UnmetRequest;
+  ShownMainWithMenuBar();
+  const int room = dev::winsys::NoticeRoom();
+  ASSERT_GT(room, 0);
+  const Unmet unmets[] = {Unmet::kUnreadable, Unmet::kGone,      Unmet::kOptionName, Unmet::kNotManaged,
+                          Unmet::kClientSaid, Unmet::kNoOutcome, Unmet::kStopped};
+  const RequestResult::Kind saids[] = {RequestResult::kFailed,  RequestResult::kTimedOut,
+                                       RequestResult::kNotSupported, RequestResult::kRefused,
+                                       RequestResult::kNotAuthorized};
+  size_t told = 0;
+  for (const Unmet unmet : unmets)
+    for (const std::string_view client : net_test::kClientNames)
+      for (const LeaseRequest request : {LeaseRequest::kRenew, LeaseRequest::kRelease})
+        for (const bool held : {false, true})
+          for (const RequestResult::Kind said : saids) {
+            const std::u16string text =
+                dev::net::NoticeOf(UnmetRequest{unmet, request, client, held, said,
+                                                std::chrono::ceil<std::chrono::seconds>(dev::net::kLongestWait)});
+            EXPECT_LE(static_cast<int>(text.size()), room) << dev::core::ToUtf8(text);
+            ++told;
+          }
+  EXPECT_GT(told, 0u);
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ std::string EndText(const core::ChildOutcome& o) {
       return "ended by a signal";
     case End::kTimedOut:
       return "timed out, its process group ended";
+    case End::kStopped:
+      return "left running, the user stopped waiting";
     case End::kNotStarted:
       break;
   }
@@ -79,6 +81,7 @@ RequestResult ClientContext::Run(const Command& command, Deadline deadline) cons
     core::Trace("net: ran ", Joined(command), ": ", EndText(outcome), " after ", took.count(), " ms",
                 words.empty() ? "" : ", saying: ", words);
   if (outcome.end == core::ChildOutcome::End::kTimedOut) return {RequestResult::kTimedOut, std::move(words)};
+  if (outcome.end == core::ChildOutcome::End::kStopped) return {RequestResult::kStopped, std::move(words)};
   if (outcome.Succeeded()) return {RequestResult::kAsked, std::move(words)};
   const bool refused = SaysRefused(words);
   return {refused ? RequestResult::kRefused : RequestResult::kFailed, std::move(words)};

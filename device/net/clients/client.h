@@ -86,6 +86,7 @@ struct RequestResult {
     kNotSupported,   // it has no such request, or none for this adapter
     kRefused,        // it lets only root ask (its sockets, its program, the kernel's rule)
     kNotAuthorized,  // its policy (polkit) does not let this user ask
+    kStopped,        // the user stopped waiting for its command, which carries on
   };
   // Not explicit: a client returns a bare kind where it has no words.
   RequestResult(Kind kind, std::string words = {}) : kind(kind), words(std::move(words)) {}

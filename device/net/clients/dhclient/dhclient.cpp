@@ -10,6 +10,7 @@
 #include <map>
 #include <utility>
 
+#include "device/core/wait.h"
 #include "device/net/adapter.h"
 #include "device/net/clients/client.h"
 #include "device/net/clients/dhclient/dhclient_running.h"
@@ -114,7 +115,12 @@ class Dhclient : public DhcpClient {
     if (const auto running = RunningFor(context_.roots, adapter.link.name)) {
       const auto script = context_.Program("true");
       if (!script) return RequestResult::kNotSupported;
-      const RequestResult stopped = context_.Run(QuietStop(running->argv, *script), deadline);
+      // Its stop is waited for to its end whatever the user types: one
+      // stopped and not started again would leave the adapter unserved.
+      const RequestResult stopped = [&] {
+        const core::StopKeysIgnored wholeStop;
+        return context_.Run(QuietStop(running->argv, *script), deadline);
+      }();
       if (stopped != RequestResult::kAsked) return stopped;
       // One that gets no answer goes on with the lease it holds, as the
       // stopped one would have.
