@@ -34,10 +34,20 @@ constexpr char kModes[] = "#{alternate_on} #{cursor_flag} #{keypad_flag} #{mouse
 constexpr char kPelmoraModes[] = "1 0 1 1";
 constexpr char kShellModes[] = "0 1 0 0";
 
+// A file of a process in /proc, empty once the process is gone (a read
+// then fails with ESRCH, which a stream would throw).
+std::string ProcText(const std::string& path) {
+  char text[1024];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  const ssize_t length = ::read(fd, text, sizeof text);
+  ::close(fd);
+  return length > 0 ? std::string(text, length) : "";
+}
+
 // A process's state letter (R, S, T, ...), or '?' once it is gone.
 char StateOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::string stat = ProcText("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
@@ -78,9 +88,7 @@ class JobControl : public ::testing::Test {
     Eventually([&] {
       std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
       for (pid_t pid; children >> pid;) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string command;
-        if (std::getline(comm, command) && command == name) found = pid;
+        if (ProcText("/proc/" + std::to_string(pid) + "/comm") == name + "\n") found = pid;
       }
       return found != 0;
     });
