@@ -12,6 +12,7 @@
 #include "device/net/lease_notice.h"
 #include "device/net/lease_search.h"
 #include "device/net/net_state.h"
+#include "device/net/time_sum.h"
 
 namespace dev::net {
 namespace {
@@ -59,7 +60,7 @@ std::optional<uint32_t> SetAt(const std::optional<Adapter>& adapter, uint32_t ad
 Awaited AwaitOutcome(State& net, DhcpClient& client, uint32_t index, const DhcpHold& before,
                      const std::optional<Adapter>& adapterBefore, LeaseRequest request, Deadline deadline,
                      const AdapterNow& adapterNow) {
-  const bool sameSecondMayShow = before.state == LeaseState::kHeld && before.lease.obtained + 1 >= Clock::Now().now;
+  const bool sameSecondMayShow = before.state == LeaseState::kHeld && TimeSum(before.lease.obtained, 1) >= Clock::Now().now;
   const auto setBefore = SetAt(adapterBefore, before.lease.address);
   for (;;) {
     DhcpHold now;

@@ -37,6 +37,8 @@ volatile sig_atomic_t g_owner = 0;  // the process the handlers end
 // that a stop never comes in the middle of an end, nor an end in the
 // middle of a stop's putting back.
 sigset_t g_heldInHandlers;
+// The signals that end it, let through while it is stopped.
+sigset_t g_endSignals;
 
 struct TerminalRestore {
   char bytes[1024];
@@ -78,28 +80,31 @@ void OnEnd(int) {
 
 void OnStop(int signal);
 
-void Handle(int signal, void (*handler)(int), int flags) {
+void Handle(int signal, void (*handler)(int), int flags, const sigset_t& held = g_heldInHandlers) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
-  action.sa_mask = g_heldInHandlers;
+  action.sa_mask = held;
   ::sigaction(signal, &action, nullptr);
 }
 
 // Stops the process by the signal's default action, so that the shell
 // reports the stop as such; continued, the handler is ours again. Whether
 // it was stopped: the kernel does not stop a group that no shell controls.
+// The ending signals come through while it is stopped, as they would
+// without a handler: a stop in the background repeats until the
+// foreground, and an end sent with its SIGCONT (kill %1, timeout) must
+// end it there.
 bool StopBy(int signal) {
   const sig_atomic_t before = g_continues;
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   ::sigaction(signal, &byDefault, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  sigset_t through = g_endSignals, held;
+  sigaddset(&through, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &through, &held);
   ::raise(signal);
-  ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
   Handle(signal, OnStop, SA_RESTART);
   return g_continues != before;
 }
@@ -175,12 +180,18 @@ void UseAlternateStack() {
 void InstallHandlers() {
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) return;
   g_owner = ::getpid();
-  sigemptyset(&g_heldInHandlers);
-  for (int s : kEndSignals) sigaddset(&g_heldInHandlers, s);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&g_heldInHandlers, s);
+  sigemptyset(&g_endSignals);
+  for (int s : kEndSignals) sigaddset(&g_endSignals, s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&g_endSignals, s);
+  g_heldInHandlers = g_endSignals;
   for (int s : kStopSignals) sigaddset(&g_heldInHandlers, s);
-  for (int s : kEndSignals) Handle(s, OnEnd, 0);
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEnd, 0);
+  // An end also holds SIGCONT: the SIGCONT that comes with it would
+  // otherwise run first, find the process in the background and stop it
+  // again before the end could run.
+  sigset_t heldInEnd = g_heldInHandlers;
+  sigaddset(&heldInEnd, SIGCONT);
+  for (int s : kEndSignals) Handle(s, OnEnd, 0, heldInEnd);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) Handle(s, OnEnd, 0, heldInEnd);
   for (int s : kStopSignals) Handle(s, OnStop, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   Handle(SIGWINCH, OnResize, SA_RESTART);

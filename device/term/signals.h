@@ -6,7 +6,8 @@
 // on: its children's process groups ended, its registry sockets removed,
 // the terminal put back. SIGTSTP, SIGTTIN and SIGTTOU stop it with the
 // terminal put back first; SIGCONT asks for the screen to be taken up again
-// and drawn whole. SIGWINCH redraws it. A crash puts the terminal back
+// and drawn whole. Stopped, even in the background, an ending signal and
+// a SIGCONT end it. SIGWINCH redraws it. A crash puts the terminal back
 // before the process dies of it.
 //
 // The end is the handler's own, not a flag for a loop to find: a call may

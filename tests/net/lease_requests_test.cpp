@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -315,6 +318,43 @@ TEST_F(Requests, ARenewalWithinTheSecondOfTheLeaseBeforeIsSeenByItsAddressSetAga
   clients_[1]->limit = 300ms;
   EXPECT_EQ(RequestLease(tree_.net(), 3, LeaseRequest::kRenew, withLifetimes), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_EQ(Notice(), "No DHCP server answered in 1 s; lease and address unchanged");
+}
+
+// A dhclient lease that expires at the last second 64 bits hold, of lease
+// time 0, was obtained at that second too: its renewal is awaited as any
+// other's, seen by its address set again, with no sum past the bound.
+TEST(RequestsOfDhclient, ALeaseObtainedAtTheLastTimeIsRenewedAsAnyOther) {
+  ClientTree tree;
+  tree.Program("usr/bin/true");
+  tree.Program("usr/sbin/dhclient");
+  tree.Place("dhclient/proc-net-packet", "proc/net/packet");
+  std::ifstream cmdline(net_test::Recorded("dhclient/cmdline"), std::ios::binary);
+  tree.Process(4242, "usr/sbin/dhclient", tree.Rooted(std::string(std::istreambuf_iterator<char>(cmdline), {})));
+  tree.Write("var/lib/dhcp/dhclient.eth0.leases",
+             "lease {\n"
+             "  interface \"eth0\";\n"
+             "  fixed-address 198.18.0.108;\n"
+             "  option dhcp-lease-time 0;\n"
+             "  expire epoch 9223372036854775807;\n"
+             "}\n");
+  tree.AnswerAsRecorded("dhclient");
+  const Adapter eth0 = tree.Adapter("eth0", 2, {"198.18.0.108"});
+  const DhcpHold before = tree.HoldOf(eth0);
+  ASSERT_EQ(before.state, LeaseState::kHeld);
+  ASSERT_EQ(before.lease.obtained, std::numeric_limits<int64_t>::max());
+  const auto setAgainByTheRenewal = [&](uint32_t) -> std::optional<Adapter> {
+    Adapter a = eth0;
+    a.addresses.at(0).haveLifetimes = true;
+    a.addresses.at(0).updatedCentiseconds = tree.runner.asked.empty() ? 1000 : 2000;
+    return a;
+  };
+  core::notice::Dismiss();
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RequestLease(tree.net(), 2, LeaseRequest::kRenew, setAgainByTheRenewal), static_cast<DWORD>(NO_ERROR));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s) << "seen, not waited out";
+  EXPECT_FALSE(tree.runner.asked.empty()) << "dhclient was asked";
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "");
+  core::notice::Dismiss();
 }
 
 // Esc as a pipe that holds it from the start, the stop key while it lives.

@@ -4,7 +4,9 @@
 // back whole; bg, or a start in the background, leaves the shell's screen
 // alone (it stops at the terminal until it is in the foreground); and a
 // SIGCONT after a stop no handler saw (SIGSTOP) draws the screen whole over
-// whatever was written meanwhile.
+// whatever was written meanwhile. Stopped in the background, it is still
+// ended by an ending signal and the SIGCONT after it, as kill %1 and
+// timeout send them.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,10 +34,20 @@ constexpr char kModes[] = "#{alternate_on} #{cursor_flag} #{keypad_flag} #{mouse
 constexpr char kPelmoraModes[] = "1 0 1 1";
 constexpr char kShellModes[] = "0 1 0 0";
 
+// A file of a process in /proc, empty once the process is gone (a read
+// then fails with ESRCH, which a stream would throw).
+std::string ProcText(const std::string& path) {
+  char text[1024];
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  const ssize_t length = ::read(fd, text, sizeof text);
+  ::close(fd);
+  return length > 0 ? std::string(text, length) : "";
+}
+
 // A process's state letter (R, S, T, ...), or '?' once it is gone.
 char StateOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::string stat = ProcText("/proc/" + std::to_string(pid) + "/stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
@@ -76,9 +88,7 @@ class JobControl : public ::testing::Test {
     Eventually([&] {
       std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
       for (pid_t pid; children >> pid;) {
-        std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-        std::string command;
-        if (std::getline(comm, command) && command == name) found = pid;
+        if (ProcText("/proc/" + std::to_string(pid) + "/comm") == name + "\n") found = pid;
       }
       return found != 0;
     });
@@ -97,6 +107,13 @@ class JobControl : public ::testing::Test {
   }
 
   std::string Modes(const std::string& pane) { return tmux_.Format(pane, kModes); }
+
+  // Whether Pelmora's claim is held: its lock and socket in the runtime
+  // folder.
+  bool Claimed() const {
+    const std::filesystem::path folder = runtime_ / "pelmora";
+    return std::filesystem::exists(folder) && !std::filesystem::is_empty(folder);
+  }
 
   bool Shows(const std::string& pane, const std::string& text) {
     return tmux_.ScreenText(pane).find(text) != std::string::npos;
@@ -175,6 +192,64 @@ TEST_F(JobControl, AStopPutsTheTerminalBackAndFgBringsTheScreenBackWhole) {
     EXPECT_EQ(Modes(pane), kShellModes);
     tmux_.Bytes(pane, "fg\r");
     EXPECT_TRUE(ShowsAgain(pane, screen)) << tmux_.ScreenText(pane);
+  }
+}
+
+struct EndOfAStoppedOne {
+  const char* name;
+  int signal;  // sent by kill, then SIGCONT; 0: the shell's kill %1
+  bool byCtrlZ;  // stopped by Ctrl+Z, or else by SIGSTOP (the terminal left as Pelmora had it)
+};
+
+// Stopped in the background, where it stops again at each SIGCONT until it
+// is in the foreground: an ending signal and a SIGCONT, or the shell's
+// kill %1 (which sends both), end it as a normal end, with the claim
+// dropped and the shell's terminal back.
+TEST_F(JobControl, AnEndingSignalAndSigcontEndItStoppedInTheBackground) {
+  const EndOfAStoppedOne ends[] = {
+      {"kill %1", 0, true},
+      {"SIGTERM", SIGTERM, true},
+      {"SIGHUP", SIGHUP, true},
+      {"SIGINT", SIGINT, true},
+      {"SIGTERM after SIGSTOP", SIGTERM, false},
+  };
+  const std::string pane = StartShell();
+  for (const EndOfAStoppedOne& end : ends) {
+    SCOPED_TRACE(end.name);
+    tmux_.Bytes(pane, "clear\r");
+    const pid_t pelmora = StartPelmora(pane);
+    ASSERT_GT(pelmora, 0);
+    if (end.byCtrlZ)
+      tmux_.Keys(pane, {"C-z"});
+    else
+      ASSERT_EQ(::kill(pelmora, SIGSTOP), 0);
+    ASSERT_TRUE(Eventually([&] { return StateOf(pelmora) == 'T'; }));
+    tmux_.Bytes(pane, "bg\r");
+    ASSERT_TRUE(JobsSay(pane, std::to_string(pelmora) + " Stopped (tty output)")) << tmux_.ScreenText(pane);
+    ASSERT_TRUE(Claimed());
+    ASSERT_EQ(Modes(pane), end.byCtrlZ ? kShellModes : kPelmoraModes);
+    if (end.signal) {
+      ASSERT_EQ(::kill(pelmora, end.signal), 0);
+      ASSERT_EQ(::kill(pelmora, SIGCONT), 0);
+    } else {
+      tmux_.Bytes(pane, "kill %1\r");
+    }
+    ASSERT_TRUE(Eventually([&] { return StateOf(pelmora) == '?'; })) << "state " << StateOf(pelmora);
+    // The shell tells how the job ended at its next prompt.
+    tmux_.Bytes(pane, "\r");
+    EXPECT_TRUE(tmux_.WaitForText(pane, "Exit 1")) << tmux_.ScreenText(pane);
+    EXPECT_FALSE(Claimed()) << "the claim dropped";
+    EXPECT_EQ(Modes(pane), kShellModes) << "the terminal as the shell has it";
+    EXPECT_FALSE(Shows(pane, "Stats...")) << tmux_.ScreenText(pane);
+  }
+  {
+    // timeout runs it in a process group of its own, in the background,
+    // and ends it with SIGTERM and SIGCONT.
+    SCOPED_TRACE("timeout");
+    tmux_.Bytes(pane, "clear; timeout 1 " + std::string(PELMORA_ON_SIM) + "; echo \"ended $?\"\r");
+    EXPECT_TRUE(tmux_.WaitForText(pane, "ended 124")) << tmux_.ScreenText(pane);
+    EXPECT_FALSE(Claimed()) << "the claim dropped";
+    EXPECT_EQ(Modes(pane), kShellModes);
   }
 }
 
