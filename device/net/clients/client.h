@@ -21,7 +21,8 @@
 //                     (device_objects), its DHCP4Config (dhcp4_options),
 //                     its requests on the bus (device_requests)
 //   udhcpc/           busybox udhcpc: its daemons by their pid files and
-//                     command lines (running, arguments), its signals
+//                     command lines (udhcpc_daemons, udhcpc_arguments),
+//                     its signals
 //   connman/          ConnMan's services on the system bus (services),
 //                     their Connect and Disconnect
 //   watched_folder.*  folders whose files are looked at again only when
