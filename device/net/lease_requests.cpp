@@ -124,7 +124,7 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
   }
   DhcpClient& client = *hold.client;
   const bool held = hold.state == LeaseState::kHeld;
-  const auto limit = std::min<std::chrono::milliseconds>(client.TimeLimit(), kLongestWait);
+  const auto limit = std::min<std::chrono::milliseconds>(client.TimeLimitOn(*adapter), kLongestWait);
   const auto waited = std::chrono::ceil<std::chrono::seconds>(limit);
   const Deadline deadline = std::chrono::steady_clock::now() + limit;
   const auto remembered = net.releases.Remembered(index, name);
@@ -137,6 +137,8 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
                 asked.words.empty() ? "" : ": ", asked.words);
     return Tell({Unmet::kClientSaid, request, client.Name(), held, asked.kind}, CodeOf(asked.kind));
   }
+  // A release its hold does not show stands until this renewal.
+  if (request == LeaseRequest::kRenew && !client.HoldShowsRelease()) net.releases.Forget(index, name);
   if (request == LeaseRequest::kRelease) {
     const auto stillThere = [&](uint32_t i, const std::string& named) {
       const auto a = adapterNow(i);
