@@ -50,10 +50,19 @@ std::optional<uint32_t> SetAt(const std::optional<Adapter>& adapter, uint32_t ad
   return std::nullopt;
 }
 
+// Whether an address the adapter held before is gone: what a release
+// shows of a client whose hold tells no release (its lease an address).
+bool AddressGone(const std::optional<Adapter>& before, const std::optional<Adapter>& now) {
+  if (!before || !now) return true;
+  return std::any_of(before->addresses.begin(), before->addresses.end(),
+                     [&](const Address& a) { return !HoldsAddress(*now, a.address); });
+}
+
 // Renewed: a lease obtained later than the one held before. A lease is
 // timed in whole seconds, so a renewal within the second the lease before
 // was obtained in shows as its address set again. Released: no lease held
-// any more.
+// any more; nothing held before, or an address gone, where the hold cannot
+// tell (DhcpClient::HoldShowsRelease).
 Awaited AwaitOutcome(State& net, DhcpClient& client, uint32_t index, const DhcpHold& before,
                      const std::optional<Adapter>& adapterBefore, LeaseRequest request, Deadline deadline,
                      const AdapterNow& adapterNow) {
@@ -69,7 +78,10 @@ Awaited AwaitOutcome(State& net, DhcpClient& client, uint32_t index, const DhcpH
       return sameSecondMayShow && now.lease.obtained == before.lease.obtained && setBefore && setNow &&
              *setNow != *setBefore;
     };
-    if (request == LeaseRequest::kRelease ? !held
+    const bool released = client.HoldShowsRelease()
+                              ? !held
+                              : before.state != LeaseState::kHeld || AddressGone(adapterBefore, adapter);
+    if (request == LeaseRequest::kRelease ? released
                                           : held && (before.state != LeaseState::kHeld ||
                                                      now.lease.obtained > before.lease.obtained || setAgain()))
       return Awaited::kShown;

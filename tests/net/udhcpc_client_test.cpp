@@ -194,33 +194,38 @@ TEST_F(UdhcpcTree, AnotherUsersRenewAndReleaseAreRefusedByTheKernel) {
 // managed without a lease from the release on, in this run and the next,
 // until a Renew; the release is seen at once, not waited for.
 TEST_F(UdhcpcTree, AReleaseStandsBesideAStaticAddressUntilARenew) {
-  Running(Recorded());
-  bool leased = true;
-  tree_.runner.signalError = 0;
+  std::vector<std::string> argv = Recorded();
+  argv.insert(argv.end(), {"-t", "1", "-T", "1"});  // its wait: 1 s
+  Running(argv);
+  // Its script takes the lease's address away on SIGUSR2, and sets it
+  // again once SIGUSR1 has got the lease back.
+  bool removes = true;
   const auto adapterNow = [&](uint32_t) {
-    return std::optional(leased ? tree_.Adapter("eth0", 2, {"198.18.0.7", "198.18.0.100"})
-                                : tree_.Adapter("eth0", 2, {"198.18.0.7"}));
+    const auto& sent = tree_.runner.signalled;
+    return std::optional(removes && !sent.empty() && sent.back().second == SIGUSR2
+                             ? tree_.Adapter("eth0", 2, {"198.18.0.7"})
+                             : tree_.Adapter("eth0", 2, {"198.18.0.7", "198.18.0.100"}));
   };
   const auto hold = [&] { return tree_.HoldOf(*adapterNow(2)).state; };
   ASSERT_EQ(hold(), LeaseState::kHeld);
   const auto started = std::chrono::steady_clock::now();
-  // udhcpc tells the server and its script takes the address away a
-  // moment later: the hold tells the release before that.
   EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRelease, adapterNow), static_cast<DWORD>(NO_ERROR));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the release was not seen";
   EXPECT_EQ(core::ToUtf8(core::notice::Text()), "");
-  EXPECT_EQ(hold(), LeaseState::kManagedWithoutLease);
-  leased = false;
   EXPECT_EQ(hold(), LeaseState::kManagedWithoutLease);
   tree_.NewRun();
   EXPECT_EQ(hold(), LeaseState::kManagedWithoutLease) << "remembered";
   EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRenew, adapterNow), static_cast<DWORD>(NO_ERROR));
-  leased = true;
   EXPECT_EQ(hold(), LeaseState::kHeld);
   tree_.NewRun();
   EXPECT_EQ(hold(), LeaseState::kHeld) << "the renewal ended the release";
+  // A script that leaves the address: the release is told as not seen.
+  removes = false;
+  EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRelease, adapterNow), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "udhcpc still holds the lease after 1 s");
+  core::notice::Dismiss();
   using Sent = std::vector<std::pair<pid_t, int>>;
-  EXPECT_EQ(tree_.runner.signalled, (Sent{{kPid, SIGUSR2}, {kPid, SIGUSR1}}));
+  EXPECT_EQ(tree_.runner.signalled, (Sent{{kPid, SIGUSR2}, {kPid, SIGUSR1}, {kPid, SIGUSR2}}));
 }
 
 // The wait for a request is the daemon's own time for a lease, as its
