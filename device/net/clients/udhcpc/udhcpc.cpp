@@ -28,8 +28,8 @@ class Udhcpc : public DhcpClient {
   explicit Udhcpc(const ClientContext& context) : context_(context), run_(context.watches, context.roots.run) {}
 
   std::string_view Name() const override { return "udhcpc"; }
-  // Its own time for a lease, as the daemon serving the adapter was
-  // started (-t discovers -T s apart; 3 x 3 s by default).
+  // Its own time for a lease: its defaults (3 discovers 3 s apart), or as
+  // the daemon serving the adapter was started (-t, -T).
   std::chrono::milliseconds TimeLimit() const override { return Arguments().TimeLimit(); }
   std::chrono::milliseconds TimeLimitOn(const Adapter& adapter) override {
     const auto running = ServingIn(RunningClients(context_.roots, run_), adapter.link.name);
