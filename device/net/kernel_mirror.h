@@ -51,6 +51,9 @@ class KernelMirror {
   // null when the kernel cannot be read. Valid until the next call.
   const MirrorView* Now();
 
+  // Whether its tables hold every link, not one alone (TableScope).
+  bool SeesEveryLink() const { return scope_.onlyLink.empty(); }
+
  private:
   bool Start(ino_t space);
   bool TakeQueued();

@@ -53,10 +53,19 @@ std::optional<uint32_t> SetAt(const std::optional<Adapter>& adapter, uint32_t ad
   return std::nullopt;
 }
 
+// Whether an address the adapter held before is gone: what a release
+// shows of a client whose hold tells no release (its lease an address).
+bool AddressGone(const std::optional<Adapter>& before, const std::optional<Adapter>& now) {
+  if (!before || !now) return true;
+  return std::any_of(before->addresses.begin(), before->addresses.end(),
+                     [&](const Address& a) { return !HoldsAddress(*now, a.address); });
+}
+
 // Renewed: a lease obtained later than the one held before. A lease is
 // timed in whole seconds, so a renewal within the second the lease before
 // was obtained in shows as its address set again. Released: no lease held
-// any more.
+// any more; nothing held before, or an address gone, where the hold cannot
+// tell (DhcpClient::HoldShowsRelease).
 Awaited AwaitOutcome(State& net, DhcpClient& client, uint32_t index, const DhcpHold& before,
                      const std::optional<Adapter>& adapterBefore, LeaseRequest request, Deadline deadline,
                      const AdapterNow& adapterNow) {
@@ -72,7 +81,10 @@ Awaited AwaitOutcome(State& net, DhcpClient& client, uint32_t index, const DhcpH
       return sameSecondMayShow && now.lease.obtained == before.lease.obtained && setBefore && setNow &&
              *setNow != *setBefore;
     };
-    if (request == LeaseRequest::kRelease ? !held
+    const bool released = client.HoldShowsRelease()
+                              ? !held
+                              : before.state != LeaseState::kHeld || AddressGone(adapterBefore, adapter);
+    if (request == LeaseRequest::kRelease ? released
                                           : held && (before.state != LeaseState::kHeld ||
                                                      now.lease.obtained > before.lease.obtained || setAgain()))
       return Awaited::kShown;
@@ -127,7 +139,7 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
   }
   DhcpClient& client = *hold.client;
   const bool held = hold.state == LeaseState::kHeld;
-  const auto limit = std::min<std::chrono::milliseconds>(client.TimeLimit(), kLongestWait);
+  const auto limit = std::min<std::chrono::milliseconds>(client.TimeLimitOn(*adapter), kLongestWait);
   const auto waited = std::chrono::ceil<std::chrono::seconds>(limit);
   const Deadline deadline = std::chrono::steady_clock::now() + limit;
   const auto remembered = net.releases.Remembered(index, name);
@@ -143,6 +155,8 @@ DWORD RequestLease(State& net, uint32_t index, LeaseRequest request, const Adapt
                 asked.words.empty() ? "" : ": ", asked.words);
     return Tell({Unmet::kClientSaid, request, client.Name(), held, asked.kind}, CodeOf(asked.kind));
   }
+  // A release its hold does not show stands until this renewal.
+  if (request == LeaseRequest::kRenew && !client.HoldShowsRelease()) net.releases.Forget(index, name);
   if (request == LeaseRequest::kRelease) {
     const auto stillThere = [&](uint32_t i, const std::string& named) {
       const auto a = adapterNow(i);

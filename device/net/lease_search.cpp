@@ -1,5 +1,7 @@
 #include "device/net/lease_search.h"
 
+#include <algorithm>
+
 #include "device/net/net_state.h"
 
 namespace dev::net {
@@ -8,6 +10,15 @@ LeaseSearch::LeaseSearch(State& net, Clock clock) : net_(net), clock_(clock) {
   for (const auto& client : net.clients) clients_.push_back(client.get());
   lookups_.resize(clients_.size());
   net.releases.TakeInTheFile();
+  // Interface indexes are not given again: a release of an interface gone
+  // is never taken back. Only a list of every link tells one gone.
+  if (net.adapters.generation && net.mirror.SeesEveryLink()) {
+    const std::vector<Adapter>& adapters = net.adapters.adapters;
+    net.releases.DropGone([&](uint32_t index, const std::string& name) {
+      return std::any_of(adapters.begin(), adapters.end(),
+                         [&](const Adapter& a) { return a.link.index == index && a.link.name == name; });
+    });
+  }
 }
 
 LeaseSearch::LeaseSearch(State& net, DhcpClient& only, Clock clock)
@@ -22,8 +33,16 @@ DhcpHold LeaseSearch::HoldOf(const Adapter& adapter) {
   for (size_t i = 0; i < clients_.size(); ++i) {
     if (!lookups_[i]) lookups_[i] = clients_[i]->StartLookup();
     DhcpHold hold = lookups_[i]->HoldOn(adapter);
+    const auto released = net_.releases.RememberedAsTakenIn(adapter.link.index, adapter.link.name);
+    if (hold.state == LeaseState::kHeld && released && released->client == clients_[i]->Name() &&
+        !clients_[i]->HoldShowsRelease())
+      hold = DhcpHold::WithoutLease(*clients_[i]);
     if (hold.state == LeaseState::kHeld) {
       FillTimesFromKernel(hold.lease, adapter.addresses, clock_, net_.leaseTimes);
+      // Got again by other means than a renewal asked here (the client
+      // started by hand): nothing of the release is left to take back.
+      if (released && net_.releases.ReleasedBefore(hold.lease.obtained))
+        net_.releases.Forget(adapter.link.index, adapter.link.name);
       return hold;
     }
     if (managed.state == LeaseState::kNotManaged && hold.state != LeaseState::kNotManaged) managed = std::move(hold);

@@ -2,7 +2,9 @@
 // in order: a client's lease for an address the adapter holds first; else
 // the first client that manages the adapter without a lease; else the
 // client a release (of this run or an earlier one) took the lease from,
-// while it can take the release back. An address with a finite lifetime
+// while it can take the release back. A release its client's hold does
+// not show (DhcpClient::HoldShowsRelease) stands over that hold; a lease
+// obtained after a release ends it. An address with a finite lifetime
 // and no client behind it is no lease. Where a client's record holds no
 // lease times, the kernel's address lifetimes give them (lease_times.h).
 #pragma once

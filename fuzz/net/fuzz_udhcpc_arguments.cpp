@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "device/net/clients/client.h"
 #include "device/net/clients/udhcpc/udhcpc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string::npos) break;
     at = end + 1;
   }
-  dev::net::udhcpc::ReadArguments(argv, 1);
+  // Any counts it reads give a time within the longest wait.
+  const auto limit = dev::net::udhcpc::ReadArguments(argv, 1).TimeLimit();
+  if (limit < std::chrono::seconds(1) || limit > dev::net::kLongestWait) __builtin_trap();
   return 0;
 }

@@ -168,6 +168,21 @@ void ClientTree::Process(pid_t pid, const std::string& programInTree, const std:
       Write(base + "/ns/" + kind, "another namespace");
     }
   }
+  // What any user may read of it: its owner, the system's user, and its
+  // network namespace's files (ours, or another's).
+  const std::string uid = std::to_string(roots_.systemUser);
+  Write(base + "/status", "Name:\tprocess\nUid:\t" + uid + "\t" + uid + "\t" + uid + "\t" + uid + "\n");
+  if (ours) {
+    fs::create_symlink("/proc/thread-self/net", folder_ / base / "net");
+  } else {
+    Write(base + "/net/dev", "another namespace's links\n");
+  }
+}
+
+void ClientTree::HideFromOtherUsers(pid_t pid) {
+  const fs::path base = folder_ / "proc" / std::to_string(pid);
+  fs::remove(base / "exe");
+  fs::remove_all(base / "ns");
 }
 
 void ClientTree::AnswerAsRecorded(const std::string& client) { runner.recorded = RecordedCommands(client); }

@@ -108,6 +108,9 @@ class ClientTree {
   // A process as proc shows it: its program, its command line (zero
   // bytes between the arguments), and whether it shares our namespaces.
   void Process(pid_t pid, const std::string& programInTree, const std::string& cmdline, bool ours = true);
+  // The process as the kernel shows it to a user that may not trace it:
+  // its program and namespaces cannot be read.
+  void HideFromOtherUsers(pid_t pid);
 
   // The runner answers every command with these recorded exits.
   void AnswerAsRecorded(const std::string& client);

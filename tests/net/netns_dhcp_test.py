@@ -353,11 +353,14 @@ class WithoutTimes(unittest.TestCase):
 
     def test_udhcpc(self):
         lab, root, nobody = self.lab(Lab.start_udhcpc)
-        # Only root can tell udhcpc by its process: another user sees no
-        # client, and is told so.
-        asked = nobody.ask("release eth0")
-        self.assertEqual((asked["result"], asked["notice"]),
-                         (50, "No DHCP client manages this adapter: there is no lease to release"))
+        # Another user tells root's udhcpc by what any user may read of it,
+        # and the kernel refuses that user its signals.
+        self.assertTrue(addressed(nobody), "another user does not see udhcpc's adapter as a DHCP one")
+        for request in ("renew", "release"):
+            asked = nobody.ask(f"{request} eth0")
+            self.assertEqual((asked["result"], asked["notice"]),
+                             (5, f"udhcpc lets only root {request}; run Pelmora with sudo"))
+        self.assertTrue(addressed(root), "another user's refused release ended the lease")
         # Its renewal shows nothing to wait for: the call returns once
         # udhcpc has the signal, and udhcpc renews.
         told = len(lab.udhcpc_events())

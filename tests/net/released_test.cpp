@@ -4,6 +4,7 @@
 // with nothing else.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,49 @@ TEST_F(ReleasedDhclient, TheNextRunKnowsTheReleaseAndItsRenewTakesItBack) {
   Released();
   tree_.NewRun();
   EXPECT_EQ(tree_.HoldOf(Eth0()).state, LeaseState::kNotManaged);
+}
+
+// The lease got again without Pelmora (dhclient started by hand after the
+// release): the release is forgotten, so that once that client is gone
+// the adapter is no DHCP one. A lease obtained before the release was
+// made (still held while the release is waited for) forgets nothing.
+TEST_F(ReleasedDhclient, ALeaseGotAgainByOtherMeansEndsTheRelease) {
+  // What dhclient's release leaves: its start again, which takes the
+  // release back while dhclient is there.
+  const Command again = {tree_.Path("usr/sbin/dhclient"), "-1", "-lf", tree_.Path("var/lib/dhcp/dhclient.eth0.leases"),
+                         "eth0"};
+  const std::string scope = ReleasesScope(tree_.net().roots);
+  ASSERT_TRUE(WriteReleasedFile(tree_.Path(ClientTree::kReleasesFile),
+                                ReleasedText(scope, {{kIndex, "eth0", "dhclient", again}})));
+  Running();
+  tree_.NewRun();
+  EXPECT_EQ(tree_.HoldOf(Eth0()).state, LeaseState::kHeld);
+  EXPECT_EQ(File().size(), 1u) << "the lease is older than the release";
+  // The release made before the lease was obtained (the recorded lease's
+  // expiry, 08:40:39, less its 3600 s): the lease is got again.
+  const timespec before[2] = {{1797666000, 0}, {1797666000, 0}};  // 2026-12-19 07:40:00 GMT
+  ASSERT_EQ(utimensat(AT_FDCWD, tree_.Path(ClientTree::kReleasesFile).c_str(), before, 0), 0);
+  tree_.NewRun();
+  EXPECT_EQ(tree_.HoldOf(Eth0()).state, LeaseState::kHeld);
+  EXPECT_TRUE(File().empty());
+  Released();
+  tree_.NewRun();
+  EXPECT_EQ(tree_.HoldOf(Eth0()).state, LeaseState::kNotManaged);
+}
+
+// Releases of interfaces gone are dropped as soon as the file is read
+// where every link is known; a list of one link alone tells nothing gone.
+TEST_F(ReleasedDhclient, ReleasesOfInterfacesGoneAreDropped) {
+  const std::string scope = ReleasesScope(tree_.net().roots);
+  const std::vector<dev::net::Released> releases = {
+      {kIndex, "eth0", "dhclient", std::nullopt}, {7, "eth9", "dhclient", std::nullopt}, {3, "eth1", "dhcpcd", {}}};
+  ASSERT_TRUE(WriteReleasedFile(tree_.Path(ClientTree::kReleasesFile), ReleasedText(scope, releases)));
+  tree_.NewRun();
+  tree_.HoldOf(Eth0());
+  EXPECT_EQ(File(), releases) << "no list of the links yet";
+  tree_.net().adapters = {1, {Eth0(), tree_.Adapter("eth1", 4, {})}};
+  tree_.HoldOf(Eth0());
+  EXPECT_EQ(File(), std::vector<dev::net::Released>{releases[0]}) << "eth1 is another interface now";
 }
 
 // A release in the file is taken back only as what the client's release

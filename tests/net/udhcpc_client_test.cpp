@@ -12,7 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "device/core/notice.h"
+#include "device/core/utf16.h"
 #include "device/net/clients/udhcpc/udhcpc.h"
+#include "device/net/lease_requests.h"
 #include "tests/net/addresses.h"
 #include "tests/net/client_tree.h"
 
@@ -121,9 +124,120 @@ TEST_F(UdhcpcTree, ALeaseIsTheKernelsAddressAndNothingMadeUp) {
   EXPECT_EQ(held.lease.obtained, 0);
   EXPECT_EQ(held.lease.expires, 0);
   EXPECT_EQ(tree_.HoldOf(tree_.Adapter("eth0", 2, {})).state, LeaseState::kManagedWithoutLease);
-  // A user who may not look into root's processes cannot tell it is ours.
+}
+
+// Another user may not read root's udhcpc's program or namespaces: its
+// command line, its status's owner and its net/dev tell it for them, and
+// the kernel refuses them its signals.
+TEST_F(UdhcpcTree, AnotherUserFindsRootsDaemonByWhatAnyUserMayRead) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    bool ours;
+    bool hidden;  // from this user, as from any user without the right to trace it
+    bool anotherUser;
+    const char* owner;  // its status's real and effective user; nullptr: the system's
+    LeaseState state;
+  };
+  const std::vector<std::string> lab = Recorded();
+  std::vector<std::string> otherPidFile = lab;
+  otherPidFile[3] = "/run/udhcpc.eth1.pid";
+  std::vector<std::string> called = lab;
+  called.insert(called.begin(), "busybox");
+  std::vector<std::string> anotherProgram = lab;
+  anotherProgram[0] = "sh";
+  const Case cases[] = {
+      {"the lab's daemon", lab, true, true, true, nullptr, LeaseState::kHeld},
+      {"another network namespace's", lab, false, true, true, nullptr, LeaseState::kNotManaged},
+      {"another user's", lab, true, true, true, "1000\t1000", LeaseState::kNotManaged},
+      {"run as root by another user", lab, true, true, true, "1000\t0", LeaseState::kNotManaged},
+      {"a pid file its own -p does not name", otherPidFile, true, true, true, nullptr, LeaseState::kNotManaged},
+      {"another program", anotherProgram, true, true, true, nullptr, LeaseState::kNotManaged},
+      {"busybox's own name, which cannot be told from another applet", called, true, true, true, nullptr,
+       LeaseState::kNotManaged},
+      // A user who may look into it is held to root's checks.
+      {"looked into: another namespace's", lab, false, false, true, nullptr, LeaseState::kNotManaged},
+      {"looked into: the lab's daemon", lab, true, false, true, nullptr, LeaseState::kHeld},
+      {"root, who cannot read its program", lab, true, true, false, nullptr, LeaseState::kNotManaged},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(tree_.Path("proc/" + std::to_string(kPid)));
+    std::filesystem::remove_all(tree_.Path("run"));
+    tree_.NewRun();
+    tree_.net().roots.user = tree_.net().roots.systemUser + (c.anotherUser ? 1 : 0);
+    Running(c.argv, c.ours);
+    if (c.hidden) tree_.HideFromOtherUsers(kPid);
+    if (c.owner) tree_.Write("proc/" + std::to_string(kPid) + "/status", std::string("Uid:\t") + c.owner + "\t0\t0\n");
+    EXPECT_EQ(tree_.HoldOf(tree_.Adapter("eth0", 2, {"198.18.0.100"})).state, c.state) << c.what;
+  }
+}
+
+TEST_F(UdhcpcTree, AnotherUsersRenewAndReleaseAreRefusedByTheKernel) {
+  Running(Recorded());
+  tree_.HideFromOtherUsers(kPid);
   tree_.net().roots.user = tree_.net().roots.systemUser + 1;
-  EXPECT_EQ(tree_.HoldOf(tree_.Adapter("eth0", 2, {"198.18.0.100"})).state, LeaseState::kNotManaged);
+  tree_.runner.signalError = EPERM;
+  const Adapter eth0 = tree_.Adapter("eth0", 2, {"198.18.0.100"});
+  for (const LeaseRequest request : {LeaseRequest::kRenew, LeaseRequest::kRelease}) {
+    core::notice::Dismiss();
+    EXPECT_EQ(RequestLease(tree_.net(), 2, request, [&](uint32_t) { return std::optional(eth0); }),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(core::ToUtf8(core::notice::Text()), request == LeaseRequest::kRenew
+                                                      ? "udhcpc lets only root renew; run Pelmora with sudo"
+                                                      : "udhcpc lets only root release; run Pelmora with sudo");
+  }
+  core::notice::Dismiss();
+  using Sent = std::vector<std::pair<pid_t, int>>;
+  EXPECT_EQ(tree_.runner.signalled, (Sent{{kPid, SIGUSR1}, {kPid, SIGUSR2}}));
+  EXPECT_EQ(tree_.HoldOf(eth0).state, LeaseState::kHeld) << "nothing released, nothing remembered";
+}
+
+// A static address beside the lease outlasts its release: the adapter is
+// managed without a lease from the release on, in this run and the next,
+// until a Renew; the release is seen at once, not waited for.
+TEST_F(UdhcpcTree, AReleaseStandsBesideAStaticAddressUntilARenew) {
+  std::vector<std::string> argv = Recorded();
+  argv.insert(argv.end(), {"-t", "1", "-T", "1"});  // its wait: 1 s
+  Running(argv);
+  // Its script takes the lease's address away on SIGUSR2, and sets it
+  // again once SIGUSR1 has got the lease back.
+  bool removes = true;
+  const auto adapterNow = [&](uint32_t) {
+    const auto& sent = tree_.runner.signalled;
+    return std::optional(removes && !sent.empty() && sent.back().second == SIGUSR2
+                             ? tree_.Adapter("eth0", 2, {"198.18.0.7"})
+                             : tree_.Adapter("eth0", 2, {"198.18.0.7", "198.18.0.100"}));
+  };
+  const auto hold = [&] { return tree_.HoldOf(*adapterNow(2)).state; };
+  ASSERT_EQ(hold(), LeaseState::kHeld);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRelease, adapterNow), static_cast<DWORD>(NO_ERROR));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the release was not seen";
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "");
+  EXPECT_EQ(hold(), LeaseState::kManagedWithoutLease);
+  tree_.NewRun();
+  EXPECT_EQ(hold(), LeaseState::kManagedWithoutLease) << "remembered";
+  EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRenew, adapterNow), static_cast<DWORD>(NO_ERROR));
+  EXPECT_EQ(hold(), LeaseState::kHeld);
+  tree_.NewRun();
+  EXPECT_EQ(hold(), LeaseState::kHeld) << "the renewal ended the release";
+  // A script that leaves the address: the release is told as not seen.
+  removes = false;
+  EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRelease, adapterNow), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "udhcpc still holds the lease after 1 s");
+  core::notice::Dismiss();
+  using Sent = std::vector<std::pair<pid_t, int>>;
+  EXPECT_EQ(tree_.runner.signalled, (Sent{{kPid, SIGUSR2}, {kPid, SIGUSR1}, {kPid, SIGUSR2}}));
+}
+
+// The wait for a request is the daemon's own time for a lease, as its
+// command line sets it.
+TEST_F(UdhcpcTree, TheWaitIsTheTimeItsDaemonAsksFor) {
+  std::vector<std::string> argv = Recorded();
+  argv.insert(argv.end(), {"-t", "2", "-T5"});
+  Running(argv);
+  EXPECT_EQ(Udhcpc().TimeLimitOn(tree_.Adapter("eth0", 2, {"198.18.0.100"})), std::chrono::seconds(10));
+  EXPECT_EQ(Udhcpc().TimeLimitOn(tree_.Adapter("eth1", 3, {})), std::chrono::seconds(9)) << "none serves it";
 }
 
 // SIGUSR1 renews, and after SIGUSR2 (a release that tells the server, the
@@ -207,6 +321,30 @@ TEST(UdhcpcArguments, ReadAsBusyboxReadsThem) {
     EXPECT_EQ(a.interface, c.interface) << c.what;
     EXPECT_EQ(a.pidFile, c.pidFile ? std::optional<std::string>(c.pidFile) : std::nullopt) << c.what;
   }
+}
+
+// Its discovers (-t) and the seconds after each (-T) give its time for a
+// lease, within the longest wait.
+TEST(UdhcpcArguments, ItsTimeForALeaseIsItsDiscoversTimesTheirPause) {
+  struct Case {
+    const char* what;
+    Command argv;
+    int seconds;
+  };
+  const Case cases[] = {
+      {"its defaults", {"udhcpc", "-i", "eth0"}, 9},
+      {"short options", {"udhcpc", "-t", "5", "-T", "2"}, 10},
+      {"attached and clustered", {"udhcpc", "-nt4", "-fT1"}, 4},
+      {"long options", {"udhcpc", "--retries=2", "--timeout", "7"}, 14},
+      {"one discover", {"udhcpc", "-t", "1"}, 3},
+      {"no pause: a second at least", {"udhcpc", "-T", "0"}, 1},
+      {"no discover: a second at least", {"udhcpc", "-t", "0"}, 1},
+      {"more than the longest wait", {"udhcpc", "-t", "30", "-T", "5"}, 60},
+      {"counts past any product", {"udhcpc", "-t", "9223372036854775807", "-T", "9223372036854775807"}, 60},
+      {"a count busybox would not take", {"udhcpc", "-t", "x", "-T", "-4"}, 9},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReadArguments(c.argv, 1).TimeLimit(), std::chrono::seconds(c.seconds)) << c.what;
 }
 
 }  // namespace

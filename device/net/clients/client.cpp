@@ -94,7 +94,7 @@ RequestResult ClientContext::Signal(const std::string& pidFile, const char* prog
     return RequestResult::kNotSupported;
   }
   const pid_t pid = *named;
-  if (!IsOurClientProcess(roots, pid, program) || OwnerOf(roots, pid) != roots.systemUser) {
+  if (!IsSystemsDaemon(roots, pid, program)) {
     core::Trace("net: ", pidFile, " names process ", pid, ", no ", program, " of the system's in our namespaces");
     return RequestResult::kNotSupported;
   }

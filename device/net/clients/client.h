@@ -22,7 +22,8 @@
 //                     (device_objects), its DHCP4Config (dhcp4_options),
 //                     its requests on the bus (device_requests)
 //   udhcpc/           busybox udhcpc: its daemons by their pid files and
-//                     command lines (running, arguments), its signals
+//                     command lines (udhcpc_daemons, udhcpc_arguments),
+//                     its signals
 //   connman/          ConnMan's services on the system bus (services),
 //                     their Connect and Disconnect
 //   watched_folder.*  folders whose files are looked at again only when
@@ -127,9 +128,10 @@ struct ClientContext {
   // could not do what it was asked for want of rights: kRefused then.
   RequestResult Run(const Command& command, Deadline deadline) const;
   // Signals the daemon its pid file names, once the file names a process
-  // of the system's user that runs the program in our namespaces (a pid
-  // file outlives its daemon, and another's pid may have taken its
-  // number); how it ended goes to the trace.
+  // of the system's user that runs the program in our namespaces, as far
+  // as this user may tell (IsSystemsDaemon: a pid file outlives its
+  // daemon, and another's pid may have taken its number); how it ended
+  // goes to the trace.
   RequestResult Signal(const std::string& pidFile, const char* program, int signal) const;
   // Takes the link up or down; the kernel lets only a user with the right
   // to change links (CAP_NET_ADMIN) do that.
@@ -183,6 +185,15 @@ class DhcpClient {
   // own time-out), which bounds the wait for a request's outcome; a client
   // without one of its own is waited for as long as any is.
   virtual std::chrono::milliseconds TimeLimit() const { return kLongestWait; }
+  // The same for the adapter, where the client's own time is set per
+  // adapter (udhcpc's, by each daemon's command line).
+  virtual std::chrono::milliseconds TimeLimitOn(const Adapter&) { return TimeLimit(); }
+
+  // Whether its hold shows a release it made: false for a client whose
+  // lease is only what the kernel shows (an address an adapter may hold
+  // for other reasons too). Such a client's release then stands, the
+  // adapter managed without a lease, until it is asked to renew.
+  virtual bool HoldShowsRelease() const { return true; }
 
   virtual std::unique_ptr<LeaseLookup> StartLookup() = 0;
 

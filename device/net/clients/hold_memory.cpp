@@ -1,6 +1,7 @@
 #include "device/net/clients/hold_memory.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 #include "device/core/namespaces.h"
@@ -59,7 +60,19 @@ void HoldMemory::Remember(Released release, const StillThere& stillThere) {
   std::erase_if(releases_, [&](const Released& r) { return r.index == release.index || !stillThere(r.index, r.interface); });
   releases_.push_back(std::move(release));
   if (releases_.size() > kReleasedEntries) releases_.erase(releases_.begin());
+  lastReleased_ = std::time(nullptr);
   Keep();
+}
+
+void HoldMemory::DropGone(const StillThere& stillThere) {
+  TakeInTheFile();
+  if (std::erase_if(releases_, [&](const Released& r) { return !stillThere(r.index, r.interface); }) > 0) Keep();
+}
+
+bool HoldMemory::ReleasedBefore(int64_t time) const {
+  // Times of change are in whole seconds and more: one second later is
+  // surely later.
+  return time > (seen_ ? seen_->modifiedSeconds : lastReleased_);
 }
 
 void HoldMemory::Forget(uint32_t index, const std::string& interface) {

@@ -33,6 +33,14 @@ class HoldMemory {
   // The lease is back.
   void Forget(uint32_t index, const std::string& interface);
 
+  // Drops the releases of interfaces no longer there.
+  void DropGone(const StillThere& stillThere);
+
+  // Whether every release remembered was made before the time (seconds
+  // since 1970 GMT): by the releases file's time of change, or the last
+  // release made here where there is no file.
+  bool ReleasedBefore(int64_t time) const;
+
   // What was remembered for the adapter, if the index still names the same
   // interface (an interface index is not given again within one boot).
   std::optional<Released> Remembered(uint32_t index, const std::string& interface);
@@ -54,6 +62,7 @@ class HoldMemory {
   std::optional<std::string> scope_;
   std::vector<Released> releases_;
   std::optional<FileIdentity> seen_;  // of the file as last read or written
+  int64_t lastReleased_ = 0;           // here, where there is no file
 };
 
 }  // namespace dev::net

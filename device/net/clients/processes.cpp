@@ -37,6 +37,32 @@ bool CallsAs(const Command& argv, const std::string& exe, const char* program) {
   return BaseName(argv[0]) == BaseName(exe) && argv.size() > 1 && argv[1] == program;
 }
 
+// The real and effective user of its status ("Uid:" real, effective,
+// saved, file system), where they are one.
+std::optional<uid_t> StatusOwnerOf(const SystemRoots& roots, pid_t pid) {
+  const auto f = ReadFile(Base(roots, pid) + "/status", 1 << 14);
+  if (!f) return std::nullopt;
+  for (std::string_view rest = f->data; !rest.empty();) {
+    const size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    if (!line.starts_with("Uid:")) continue;
+    const auto words = Words(line.substr(4));
+    const auto real = words.size() >= 2 ? ParseDecimal(words[0]) : std::nullopt;
+    if (!real || ParseDecimal(words[1]) != real) return std::nullopt;
+    return static_cast<uid_t>(*real);
+  }
+  return std::nullopt;
+}
+
+// Each network namespace has a net/dev file of its own, whose identity any
+// user may see, unlike that of its ns/net.
+bool SharesOurNetworkByItsFiles(const SystemRoots& roots, pid_t pid) {
+  struct stat theirs, ours;
+  return stat((Base(roots, pid) + "/net/dev").c_str(), &theirs) == 0 && stat("/proc/thread-self/net/dev", &ours) == 0 &&
+         theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
+}
+
 }  // namespace
 
 bool SharesOurNamespaces(const SystemRoots& roots, pid_t pid) {
@@ -97,6 +123,17 @@ std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid) {
   struct stat st;
   if (stat(Base(roots, pid).c_str(), &st) != 0) return std::nullopt;
   return st.st_uid;
+}
+
+bool IsSystemsDaemon(const SystemRoots& roots, pid_t pid, const char* program) {
+  // Where the program can be read, so can the namespaces: the full check.
+  if (roots.user == roots.systemUser || ProgramOf(roots, pid))
+    return IsOurClientProcess(roots, pid, program) && OwnerOf(roots, pid) == roots.systemUser;
+  // The kernel shows another user's program and namespaces only to a user
+  // that may trace the process: the weaker check of what is left.
+  const Command argv = CommandLineOf(roots, pid);
+  return !argv.empty() && BaseName(argv[0]) == program && StatusOwnerOf(roots, pid) == roots.systemUser &&
+         SharesOurNetworkByItsFiles(roots, pid);
 }
 
 }  // namespace dev::net

@@ -25,6 +25,15 @@ bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program
 
 std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid);
 
+// A daemon of the system's user that runs the named program in our
+// namespaces, as far as this user may tell: by IsOurClientProcess and
+// OwnerOf where the user may look into it (the system's user, or one with
+// the right to trace it). Another user may not read a process's program
+// or namespaces, only what any user may: there its command line must call
+// the program by its name, its status name the system's user, and its
+// net/dev be our network namespace's; its mount namespace cannot be told.
+bool IsSystemsDaemon(const SystemRoots& roots, pid_t pid, const char* program);
+
 // The program the process runs; nothing when it cannot be told.
 std::optional<std::string> ProgramOf(const SystemRoots& roots, pid_t pid);
 

@@ -17,10 +17,6 @@
 namespace dev::net::udhcpc {
 namespace {
 
-// udhcpc's own time for a lease: three discovers (-t) 3 s apart (-T), its
-// defaults, before it pauses or gives up.
-constexpr std::chrono::seconds kUdhcpcTimeout{9};
-
 std::optional<Running> ServingIn(const std::vector<Running>& running, const std::string& interface) {
   const auto r = std::find_if(running.begin(), running.end(), [&](const Running& d) { return d.interface == interface; });
   if (r == running.end()) return std::nullopt;
@@ -32,7 +28,16 @@ class Udhcpc : public DhcpClient {
   explicit Udhcpc(const ClientContext& context) : context_(context), run_(context.watches, context.roots.run) {}
 
   std::string_view Name() const override { return "udhcpc"; }
-  std::chrono::milliseconds TimeLimit() const override { return kUdhcpcTimeout; }
+  // Its own time for a lease: its defaults (3 discovers 3 s apart), or as
+  // the daemon serving the adapter was started (-t, -T).
+  std::chrono::milliseconds TimeLimit() const override { return Arguments().TimeLimit(); }
+  std::chrono::milliseconds TimeLimitOn(const Adapter& adapter) override {
+    const auto running = ServingIn(RunningClients(context_.roots, run_), adapter.link.name);
+    return running ? running->timeLimit : TimeLimit();
+  }
+  // Its lease is no more than an address the adapter has: an address set
+  // otherwise (a static one beside it) outlasts its release.
+  bool HoldShowsRelease() const override { return false; }
   std::unique_ptr<LeaseLookup> StartLookup() override;
   // Its daemons are named by the pid files in the run folder: a change
   // there, or a daemon of the last look gone since, may change a hold.

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,13 @@ std::unique_ptr<DhcpClient> MakeClient(const ClientContext& context);
 struct Arguments {
   std::string interface = "eth0";  // udhcpc's own default
   std::optional<std::string> pidFile;
+  // The discovers it sends (-t) and the seconds it waits after each (-T),
+  // its defaults, before it pauses (or, with -n, gives up).
+  int64_t discovers = 3;
+  int64_t secondsBetween = 3;
+  // How long it asks for a lease, as a request is waited for: at most the
+  // longest any request is (kLongestWait).
+  std::chrono::seconds TimeLimit() const;
 };
 Arguments ReadArguments(const Command& argv, size_t first);
 
@@ -42,12 +51,12 @@ struct Running {
   pid_t pid = 0;
   std::string pidFile;
   std::string interface;
+  std::chrono::seconds timeLimit{};  // its arguments'
   bool operator==(const Running&) const = default;
 };
 
-// Every one the run folder's pid files (udhcpc*.pid) name. Only the
-// system's user can see another user's namespaces and program: for
-// anyone else this is empty.
+// Every one the run folder's pid files (udhcpc*.pid) name: the system's
+// user's, told as surely as this user may (IsSystemsDaemon).
 std::vector<Running> RunningClients(const SystemRoots& roots, WatchedFolder& run);
 
 }  // namespace dev::net::udhcpc

@@ -24,19 +24,21 @@ bool Names(const std::string& path, const FolderEntry& entry) {
 
 std::vector<Running> RunningClients(const SystemRoots& roots, WatchedFolder& run) {
   std::vector<Running> found;
-  if (roots.user != roots.systemUser) return found;
   for (const auto& [name, entry] : run.Entries()) {
     if (!IsPidFile(name, entry, roots.systemUser)) continue;
     const std::string path = run.PathOf(name);
     const auto pid = PidInFile(path);
-    if (!pid || !IsOurClientProcess(roots, *pid, "udhcpc") || OwnerOf(roots, *pid) != roots.systemUser) continue;
+    // Another user cannot look into root's udhcpc as root can, so it is
+    // told weaker (IsSystemsDaemon): whatever it is, the kernel lets only
+    // root signal it.
+    if (!pid || !IsSystemsDaemon(roots, *pid, "udhcpc")) continue;
     const Command argv = CommandLineOf(roots, *pid);
     const Arguments arguments = ReadArguments(argv, FirstArgument(argv, "udhcpc"));
     // A pid file left by an ended daemon may name a number another
     // udhcpc has taken since: the file is the daemon's only when its own
     // -p names it.
     if (!arguments.pidFile || !Names(*arguments.pidFile, entry)) continue;
-    found.push_back({*pid, path, arguments.interface});
+    found.push_back({*pid, path, arguments.interface, arguments.TimeLimit()});
   }
   return found;
 }

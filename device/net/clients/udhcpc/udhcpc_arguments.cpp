@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "device/net/clients/client.h"
 #include "device/net/clients/udhcpc/udhcpc.h"
+#include "device/net/text_tables.h"
 
 namespace dev::net::udhcpc {
 namespace {
@@ -18,12 +20,28 @@ bool LongTakesValue(std::string_view name) {
   return std::find(std::begin(kWithValue), std::end(kWithValue), name) != std::end(kWithValue);
 }
 
+// A count as busybox takes it: decimal, not negative; one it would not
+// take (it would not have started) leaves the default.
+void TakeCount(int64_t& count, std::string_view value) {
+  if (const auto n = ParseDecimal(value); n && *n >= 0) count = *n;
+}
+
 void Take(Arguments& out, std::string_view option, std::string value) {
   if (option == "i" || option == "interface") out.interface = std::move(value);
   if (option == "p" || option == "pidfile") out.pidFile = std::move(value);
+  if (option == "t" || option == "retries") TakeCount(out.discovers, value);
+  if (option == "T" || option == "timeout") TakeCount(out.secondsBetween, value);
 }
 
 }  // namespace
+
+std::chrono::seconds Arguments::TimeLimit() const {
+  // Counted without overflow, up to the longest any request is waited for;
+  // at least a second, so that a wait is ever looked at.
+  const int64_t longest = std::chrono::duration_cast<std::chrono::seconds>(kLongestWait).count();
+  const int64_t limit = secondsBetween == 0 ? 0 : std::min(discovers, longest / secondsBetween + 1) * secondsBetween;
+  return std::chrono::seconds(std::clamp<int64_t>(limit, 1, longest));
+}
 
 Arguments ReadArguments(const Command& argv, size_t first) {
   Arguments out;
