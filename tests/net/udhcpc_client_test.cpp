@@ -224,7 +224,7 @@ TEST_F(UdhcpcTree, AReleaseStandsBesideAStaticAddressUntilARenew) {
   // A script that leaves the address: the release is told as not seen.
   removes = false;
   EXPECT_EQ(RequestLease(tree_.net(), 2, LeaseRequest::kRelease, adapterNow), static_cast<DWORD>(ERROR_TIMEOUT));
-  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "udhcpc still holds the lease after 1 s");
+  EXPECT_EQ(core::ToUtf8(core::notice::Text()), "udhcpc still holds the lease after 1 s; use its own tools");
   core::notice::Dismiss();
   using Sent = std::vector<std::pair<pid_t, int>>;
   EXPECT_EQ(tree_.runner.signalled, (Sent{{kPid, SIGUSR2}, {kPid, SIGUSR1}, {kPid, SIGUSR2}}));
