@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "device/net/lease_search.h"
+#include "tests/net/addresses.h"
 
 namespace net_test {
 namespace {
@@ -228,6 +229,14 @@ dev::net::Adapter ClientTree::Adapter(const std::string& name, uint32_t index,
 
 dev::net::DhcpHold ClientTree::HoldOf(const dev::net::Adapter& adapter) const {
   return dev::net::LeaseSearch(net(), dev::net::Clock::Now()).HoldOf(adapter);
+}
+
+void ExpectHeldOfNoKnownLength(const dev::net::DhcpHold& hold, const std::string& address, const std::string& what) {
+  ASSERT_EQ(hold.state, dev::net::LeaseState::kHeld) << what;
+  EXPECT_EQ(hold.lease.address, A(address.c_str())) << what;
+  EXPECT_EQ(hold.lease.infinite, std::nullopt) << what;
+  EXPECT_EQ(hold.lease.obtained, 0) << what;
+  EXPECT_EQ(hold.lease.expires, 0) << what;
 }
 
 }  // namespace net_test

@@ -146,6 +146,10 @@ class ClientTree {
   std::vector<int> sockets_;
 };
 
+// A lease held on the address whose record tells no length and no times
+// (udhcpc's, ConnMan's): none are made up.
+void ExpectHeldOfNoKnownLength(const dev::net::DhcpHold& hold, const std::string& address, const std::string& what);
+
 }  // namespace net_test
 
 namespace dev::net {

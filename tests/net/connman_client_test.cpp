@@ -100,12 +100,7 @@ TEST_F(ConnmanTree, ALeaseOfAnyLengthIsOneOfNoKnownLength) {
     nlohmann::json reply = Services("GetServices.json");
     Properties(reply)["IPv4"]["data"]["Address"]["data"] = address;
     Answer(reply);
-    const DhcpHold hold = tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()}));
-    ASSERT_EQ(hold.state, LeaseState::kHeld) << server;
-    EXPECT_EQ(hold.lease.address, A(address.c_str())) << server;
-    EXPECT_EQ(hold.lease.infinite, std::nullopt) << server;
-    EXPECT_EQ(hold.lease.obtained, 0) << server;
-    EXPECT_EQ(hold.lease.expires, 0) << server;
+    net_test::ExpectHeldOfNoKnownLength(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, server);
   }
 }
 

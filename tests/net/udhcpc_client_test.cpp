@@ -288,12 +288,7 @@ TEST_F(UdhcpcTree, ALeaseOfAnyLengthIsOneOfNoKnownLength) {
     const size_t ip = told.rfind("\nip=") + 4;
     ASSERT_NE(told.find("\nlease="), std::string::npos) << server << ": the script was told the lease time";
     const std::string address = told.substr(ip, told.find('\n', ip) - ip);
-    const DhcpHold held = tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()}));
-    ASSERT_EQ(held.state, LeaseState::kHeld) << server;
-    EXPECT_EQ(held.lease.address, A(address.c_str())) << server;
-    EXPECT_EQ(held.lease.infinite, std::nullopt) << server;
-    EXPECT_EQ(held.lease.obtained, 0) << server;
-    EXPECT_EQ(held.lease.expires, 0) << server;
+    net_test::ExpectHeldOfNoKnownLength(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, server);
   }
 }
 
