@@ -26,19 +26,6 @@ def used_last(items, used):
     return items if used is None else items[:used] + items[used + 1:] + [items[used]]
 
 
-# A destination reached through a default route only: no lab puts it on a
-# link.
-AWAY = "198.19.255.254"
-
-
-def gateway_used(lab, name):
-    """The gateway Linux sends by from the link, as `ip route get` picks
-    it; None where it sends by none."""
-    out = lab.inside("ip", "-j", "-4", "route", "get", AWAY, "oif", name, check=False)
-    routes = json.loads(out.stdout) if out.returncode == 0 else []
-    return routes[0].get("gateway") if routes else None
-
-
 def kernel_view(lab, name="eth0"):
     """Addresses with masks, default gateways and hardware address as ip -j
     says, each chain ending with what Linux uses: the first address that
@@ -50,7 +37,7 @@ def kernel_view(lab, name="eth0"):
     addrs = [[a["local"], str(ipaddress.IPv4Network(f"0.0.0.0/{a['prefixlen']}").netmask)]
              for a in used_last(info, primary)]
     routes = [r for r in lab.ip_json("-4", "route", "show", "default", "dev", name) if "gateway" in r]
-    gateway = gateway_used(lab, name)
+    gateway = netns_lab.gateway_used(lab.ip_json, name)
     by_it = [i for i, r in enumerate(routes) if r["gateway"] == gateway]
     taken = min(by_it, key=lambda i: routes[i].get("metric", 0)) if by_it else None
     gws = [r["gateway"] for r in used_last(routes, taken)]
