@@ -3,6 +3,7 @@ peers say: `ip -j` for addresses, routes and hardware addresses; the DHCP
 client's lease and dnsmasq's lease file for server, WINS servers and times.
 Usage: netns_dhcp_test.py PROBE (as root)."""
 
+import concurrent.futures
 import ipaddress
 import json
 import os
@@ -28,16 +29,18 @@ def used_last(items, used):
 def kernel_view(lab, name="eth0"):
     """Addresses with masks, default gateways and hardware address as ip -j
     says, each chain ending with what Linux uses: the first address that
-    is not secondary (a lease's, where it is the only one), the gateway of
-    the lowest metric."""
+    is not secondary (a lease's, where it is the only one), the gateway
+    `ip route get` gives (of its routes, the one of the lowest metric)."""
     link = lab.ip_json("link", "show", "dev", name)[0]
     info = [a for entry in lab.ip_json("-4", "addr", "show", "dev", name) for a in entry.get("addr_info", [])]
     primary = next((i for i, a in enumerate(info) if not a.get("secondary")), None)
     addrs = [[a["local"], str(ipaddress.IPv4Network(f"0.0.0.0/{a['prefixlen']}").netmask)]
              for a in used_last(info, primary)]
     routes = [r for r in lab.ip_json("-4", "route", "show", "default", "dev", name) if "gateway" in r]
-    lowest = min(range(len(routes)), key=lambda i: routes[i].get("metric", 0)) if routes else None
-    gws = [r["gateway"] for r in used_last(routes, lowest)]
+    gateway = netns_lab.gateway_used(lab.ip_json, name)
+    by_it = [i for i, r in enumerate(routes) if r["gateway"] == gateway]
+    taken = min(by_it, key=lambda i: routes[i].get("metric", 0)) if by_it else None
+    gws = [r["gateway"] for r in used_last(routes, taken)]
     return {"addresses": addrs or [["0.0.0.0", "0.0.0.0"]], "gateways": gws or ["0.0.0.0"],
             "hw": link.get("address", "")}
 
@@ -387,6 +390,145 @@ class WithoutTimes(unittest.TestCase):
         asked = nobody.ask("renew eth0")
         self.assertEqual((asked["result"], asked["notice"]), (0, ""))
         self.assertTrue(addressed(root), "no lease after the release")
+
+
+class AfterRelease(unittest.TestCase):
+    """A Renew after root's Release, with each client in a lab of its own,
+    all side by side (the waits are the clients' own, up to a minute):
+    with the server gone, no lease comes in the client's own time and the
+    user is told that the client goes on asking; asked by another user,
+    the client refuses by its own rules, or gives the lease back where
+    they let that user."""
+
+    # How each client starts, and what runs of it (its program).
+    STARTS = {
+        "dhcpcd": (Lab.start_dhcpcd, "dhcpcd"),
+        "dhcpcd manager": (Lab.start_dhcpcd_manager, "dhcpcd"),
+        "dhclient": (Lab.start_dhclient, "dhclient"),
+        "systemd-networkd": (Lab.start_networkd, "systemd-networkd"),
+        "NetworkManager": (Lab.start_networkmanager, "NetworkManager"),
+        "udhcpc": (Lab.start_udhcpc, "busybox"),
+        "ConnMan": (Lab.start_connman, "connmand"),
+    }
+    # udhcpc's bound is its default 3 discovers 3 s apart; ConnMan sets
+    # none, and is waited for a minute.
+    SECONDS = {**CLIENT_SECONDS, "udhcpc": 9, "ConnMan": 60}
+
+    def side_by_side(self, case, clients=tuple(STARTS), known_wrong=None):
+        """case(client, lab, root session) in a lab for each client, all at
+        once; each client's failure told as a subtest of its own, skipped
+        with its reason where known_wrong gives one."""
+        def one(client):
+            lab = Lab(PROBE)
+            try:
+                self.STARTS[client][0](lab)
+                root = lab.session()
+                try:
+                    if not lab.wait_for(lambda: addressed(root), 30):
+                        raise AssertionError(f"{client}: no DHCP address reported")
+                    case(client, lab, root)
+                finally:
+                    root.close()
+            finally:
+                lab.close()
+
+        with concurrent.futures.ThreadPoolExecutor(len(clients)) as pool:
+            ran = {client: pool.submit(one, client) for client in clients}
+        for client, future in ran.items():
+            with self.subTest(client=client):
+                error = future.exception()
+                if (known_wrong or {}).get(client):
+                    self.assertIsNotNone(error, f"known wrong, yet right now: take {client} out of KNOWN_WRONG")
+                    self.skipTest(f"known wrong: {known_wrong[client]}: {error}")
+                if error:
+                    raise error
+
+    def released(self, lab, root):
+        asked = root.ask("release eth0")
+        self.assertEqual((asked["result"], asked["notice"]), (0, ""))
+        self.assertEqual(kernel_view(lab)["addresses"], RELEASED["addresses"])
+
+    def test_no_server_answers_and_the_client_goes_on_asking(self):
+        def case(client, lab, root):
+            self.released(lab, root)
+            lab.stop_server()
+            started = time.monotonic()
+            asked = root.ask("renew eth0")
+            took = time.monotonic() - started
+            seconds = self.SECONDS[client]
+            self.assertEqual((asked["result"], asked["notice"]),
+                             (1460, f"No DHCP server answered in {seconds} s; {client.split()[0]} goes on asking"))
+            self.assertGreaterEqual(took, seconds - 1, "the client was not given its time")
+            self.assertLess(took, seconds + 10, "the renewal was not bounded by the client's time")
+            # No lease's address (ConnMan gives itself a link-local one
+            # while it asks).
+            leased_net = ipaddress.IPv4Network(f"{netns_lab.SERVER}/24", strict=False)
+            self.assertEqual([a for a, _ in kernel_view(lab)["addresses"] if ipaddress.IPv4Address(a) in leased_net],
+                             [])
+            self.assertEqual(root.strays(), [])
+            # What the notice says: the client still runs, and asks.
+            self.assertIn(self.STARTS[client][1], netns_lab.programs_in(lab.client_ns).values())
+
+        self.side_by_side(case)
+
+    # What another user's Renew after root's Release tells: (result,
+    # notice), the client's refusal, or (0, "") where it lets that user
+    # (NetworkManager with auth-polkit=false, ConnMan without polkit) and
+    # the lease is back. A dhcpcd of eth0's own and dhclient end with
+    # their release, which is remembered for root alone: to another user
+    # no client manages the adapter any more.
+    NO_CLIENT = (50, "No DHCP client manages this adapter: there is no lease to renew")
+    BY_ANOTHER_USER = {
+        "dhcpcd": NO_CLIENT,
+        "dhcpcd manager": (5, "dhcpcd lets only root renew; run Pelmora with sudo"),
+        "dhclient": NO_CLIENT,
+        "systemd-networkd": (5, "systemd-networkd lets only root renew; run Pelmora with sudo"),
+        "NetworkManager": (0, ""),
+        "udhcpc": (5, "udhcpc lets only root renew; run Pelmora with sudo"),
+        "ConnMan": (0, ""),
+    }
+    # client: why its row is wrong today; each to be taken out when fixed.
+    KNOWN_WRONG = {
+        "NetworkManager": "a device disconnected by another user's release is no DHCP adapter to this one "
+                          "(No DHCP client manages this adapter), though NetworkManager would connect it",
+    }
+
+    def test_another_user_renews_what_root_released(self):
+        def case(client, lab, root):
+            self.released(lab, root)
+            nobody = lab.session(user="65534")
+            try:
+                asked = nobody.ask("renew eth0")
+                told = self.BY_ANOTHER_USER[client]
+                self.assertEqual((asked["result"], asked["notice"]), told)
+                if told[1]:
+                    self.assertEqual(kernel_view(lab)["addresses"], RELEASED["addresses"])
+                else:
+                    self.assertTrue(addressed(nobody), "no lease after the Renew")
+            finally:
+                nobody.close()
+
+        self.side_by_side(case, known_wrong=self.KNOWN_WRONG)
+
+
+class DhclientOfTwoLinks(unittest.TestCase):
+    def test_release_of_one_link_is_left_to_dhclient(self):
+        # One dhclient serving eth0 and eth1: its release would end both
+        # leases, so Pelmora asks it nothing and says so.
+        lab = Lab(PROBE, second_link=True)
+        self.addCleanup(lab.close)
+        lab.inside("dhclient", "-1", "-sf", f"{netns_lab.HERE}/dhclient-address-only", "-cf", "/dev/null",
+                   "-lf", "/var/lib/dhcp/dhclient.leases", "-pf", "/run/dhclient.pid", "eth0", "eth1")
+        session = lab.session()
+        self.addCleanup(session.close)
+        self.assertTrue(lab.wait_for(lambda: leased(session)), "no DHCP lease reported on eth0")
+        before = {name: kernel_view(lab, name)["addresses"] for name in ("eth0", "eth1")}
+        self.assertTrue(before["eth1"][0][0].startswith("198.18.1."), before)
+        asked = session.ask("release eth0")
+        self.assertEqual((asked["result"], asked["notice"]),
+                         (50, "dhclient cannot release this adapter; use its own tools"))
+        self.assertEqual({name: kernel_view(lab, name)["addresses"] for name in ("eth0", "eth1")}, before)
+        self.assertEqual(len(lab.dnsmasq_leases()), 2)
 
 
 class NetworkManagersPolicy(unittest.TestCase):

@@ -61,6 +61,21 @@ def wait_until_ended(pids, seconds):
             os.close(fd)
 
 
+# A destination reached through a default route only: no lab puts it on a
+# link.
+AWAY = "198.18.255.254"
+
+
+def gateway_used(ip_json, link):
+    """The IPv4 gateway Linux sends by from the link, as `ip route get`
+    picks it; None where it sends by none. ip_json: a lab's `ip -j`."""
+    try:
+        routes = ip_json("-4", "route", "get", AWAY, "oif", link)
+    except subprocess.CalledProcessError:
+        return None  # unreachable from the link
+    return routes[0].get("gateway") if routes else None
+
+
 def pids_in(namespace):
     """The processes in a network namespace (none once it is gone)."""
     return [int(p) for p in run("ip", "netns", "pids", namespace, check=False).stdout.split()]

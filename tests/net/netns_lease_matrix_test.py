@@ -46,9 +46,12 @@ NOT_OFFERED = {("NetworkManager", "renewed"): "connect is refused while it holds
 # A dhcpcd manager is asked for the one interface on its control socket, as
 # its own command line cannot (-k eth0: "dhcpcd not running"; -M -k eth0
 # stops the manager).
+# networkd's Renew too, as its renewal leaves its lease file as it was, and
+# dhcpcd's and dhclient's, whose own renewals rewrite their records.
 RELEASE_AND_BACK = ("released", "renewed after release")
-PANEL = {"udhcpc": ("renewed", *RELEASE_AND_BACK), "ConnMan": RELEASE_AND_BACK, "dhcpcd": RELEASE_AND_BACK,
-         "dhcpcd manager": RELEASE_AND_BACK, "dhclient": RELEASE_AND_BACK, "NetworkManager": RELEASE_AND_BACK}
+ALL_THREE = ("renewed", *RELEASE_AND_BACK)
+PANEL = {"udhcpc": ALL_THREE, "systemd-networkd": ALL_THREE, "dhcpcd": ALL_THREE, "dhclient": ALL_THREE,
+         "ConnMan": RELEASE_AND_BACK, "dhcpcd manager": RELEASE_AND_BACK, "NetworkManager": RELEASE_AND_BACK}
 BUTTON = {"renewed": "Renew", "released": "Release", "renewed after release": "Renew"}
 # Clients that keep no lease record Pelmora can read: their lease is the
 # address alone, with no server and no times.
@@ -101,6 +104,9 @@ def agree(view, record):
 
 
 TIMES = ("obtained", "expires")
+# Pelmora's --json is read again this long after a step's first reading:
+# its lease times must not move between refreshes.
+READ_AGAIN = 1.1
 
 
 def without_times(view):
@@ -186,7 +192,16 @@ class Pair:
 
         self.steps[step] = {"record": record, "view": self.client.view(lab),
                             "addresses": [a for a in [lab_clients.eth0_address(lab)] if a],
-                            "pelmora": lab.wait_for(pelmora_settled, 3) or pelmora_view(lab), "seconds": seconds}
+                            "pelmora": lab.wait_for(pelmora_settled, 3) or pelmora_view(lab), "seconds": seconds,
+                            "read at": time.monotonic()}
+
+    def read_again(self, lab, step):
+        """Pelmora's --json read again, READ_AGAIN after the step's first
+        reading (the wait already passed is not waited again), before the
+        next request changes the lease."""
+        seen = self.steps[step]
+        time.sleep(max(0.0, seen["read at"] + READ_AGAIN - time.monotonic()))
+        seen["pelmora again"] = pelmora_view(lab)
 
     def settle(self, lab, after=None, seconds=20, seen=None):
         """Waits until the server holds a lease newer than `after` and the
@@ -229,6 +244,7 @@ class Pair:
             self.client.start(lab)
             first = self.settle(lab)
             self.snap(lab, "leased")
+            self.read_again(lab, "leased")
             # By T1 the client renews by itself, ISC dhclient at a moment it
             # picks between 3/4 of T1 and T1: a renewal waited for from T1
             # on would often be its second, up to 3/4 of T1 later.
@@ -237,9 +253,11 @@ class Pair:
                          lease * 0.75 + 10)
             self.settle(lab, first, 10)
             self.snap(lab, "renewed by itself")
+            time.sleep(1.1)  # lease times are whole seconds
+            self.read_again(lab, "renewed by itself")
             if (self.client.name, "renewed") not in NOT_OFFERED:
-                time.sleep(1.1)  # lease times are whole seconds
                 self.snap(lab, "renewed", self.timed(lab, "renewed", lab.server.held()))
+                self.read_again(lab, "renewed")
             before = lab.server.held()
             started = time.monotonic()
             done = self.request(lab, "released")
@@ -249,7 +267,9 @@ class Pair:
             done()
             self.snap(lab, "released", seconds)
             time.sleep(1.1)
+            self.read_again(lab, "released")
             self.snap(lab, "renewed after release", self.timed(lab, "renewed after release", before))
+            self.read_again(lab, "renewed after release")
         except Exception:
             self.error = traceback.format_exc()
         finally:
@@ -356,6 +376,9 @@ class LeaseMatrix(unittest.TestCase):
                 if reason:
                     self.skipTest(f"known wrong: {reason}")
                 self.assertTrue(same_times(shown, expected), f"pelmora {shown} against {expected}")
+            with self.subTest(step=step, seen="pelmora times a refresh later"):
+                again = seen["pelmora again"]
+                self.assertEqual({k: again[k] for k in TIMES}, {k: shown[k] for k in TIMES})
 
 
 def add_cases():

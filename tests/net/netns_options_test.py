@@ -125,9 +125,10 @@ def panel_address(addresses):
     return next((a for a in addresses if not a[3]), ("0.0.0.0", 0, None, False))
 
 
-def panel_gateway(gateways):
-    """The gateway the panel shows: the lowest metric, first of equals."""
-    return min(gateways, key=lambda g: g[1])[0] if gateways else "0.0.0.0"
+def panel_gateway(ns, link):
+    """The gateway the panel shows: the one Linux uses, as `ip route get`
+    picks it."""
+    return netns_lab.gateway_used(ns.ip_json, link) or "0.0.0.0"
 
 
 def mask(prefix):
@@ -199,10 +200,10 @@ class FixedAddresses(unittest.TestCase):
             self.assertEqual(list(fields), LABELS, name)
             self.assertEqual(fields["Adapter address"], k["hw"].upper().replace(":", "-"), name)
             # The panel shows what Linux uses: the primary address with its
-            # mask, the gateway of the lowest metric.
+            # mask, the gateway `ip route get` picks.
             shown = panel_address(k["addresses"])
             self.assertEqual((fields["IP address"], fields["Subnet mask"]), (shown[0], mask(shown[1])), name)
-            self.assertEqual(fields["Default gateway"], panel_gateway(k["gateways"]), name)
+            self.assertEqual(fields["Default gateway"], panel_gateway(self.ns, name), name)
             self.assertEqual((fields["DHCP server"], fields["Primary WINS"], fields["Secondary WINS"]), ("", "", ""))
             self.assertEqual((fields["Lease obtained"], fields["Lease expires"]), ("DHCP Disabled", "DHCP Disabled"))
         # Every adapter: the same blocks, each once, and as nobody too.
