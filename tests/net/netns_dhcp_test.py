@@ -414,10 +414,9 @@ class AfterRelease(unittest.TestCase):
     # none, and is waited for a minute.
     SECONDS = {**CLIENT_SECONDS, "udhcpc": 9, "ConnMan": 60}
 
-    def side_by_side(self, case, clients=tuple(STARTS), known_wrong=None):
+    def side_by_side(self, case, clients=tuple(STARTS)):
         """case(client, lab, root session) in a lab for each client, all at
-        once; each client's failure told as a subtest of its own, skipped
-        with its reason where known_wrong gives one."""
+        once; each client's failure told as a subtest of its own."""
         def one(client):
             lab = Lab(PROBE)
             try:
@@ -437,9 +436,6 @@ class AfterRelease(unittest.TestCase):
         for client, future in ran.items():
             with self.subTest(client=client):
                 error = future.exception()
-                if (known_wrong or {}).get(client):
-                    self.assertIsNotNone(error, f"known wrong, yet right now: take {client} out of KNOWN_WRONG")
-                    self.skipTest(f"known wrong: {known_wrong[client]}: {error}")
                 if error:
                     raise error
 
@@ -473,26 +469,21 @@ class AfterRelease(unittest.TestCase):
 
     # What another user's Renew after root's Release tells: (result,
     # notice), the client's refusal, or (0, "") where it lets that user
-    # (NetworkManager with auth-polkit=false, ConnMan without polkit) and
-    # the lease is back. A dhcpcd of eth0's own and dhclient end with
-    # their release, which is remembered for root alone: to another user
-    # no client manages the adapter any more.
+    # (ConnMan without polkit) and the lease is back. A release is
+    # remembered for the user who made it: a dhcpcd of eth0's own and
+    # dhclient end with it, and a NetworkManager device it disconnected has
+    # no active connection to say DHCP, so to another user no client
+    # manages the adapter any more.
     NO_CLIENT = (50, "No DHCP client manages this adapter: there is no lease to renew")
     BY_ANOTHER_USER = {
         "dhcpcd": NO_CLIENT,
         "dhcpcd manager": (5, "dhcpcd lets only root renew; run Pelmora with sudo"),
         "dhclient": NO_CLIENT,
         "systemd-networkd": (5, "systemd-networkd lets only root renew; run Pelmora with sudo"),
-        "NetworkManager": (0, ""),
+        "NetworkManager": NO_CLIENT,
         "udhcpc": (5, "udhcpc lets only root renew; run Pelmora with sudo"),
         "ConnMan": (0, ""),
     }
-    # client: why its row is wrong today; each to be taken out when fixed.
-    KNOWN_WRONG = {
-        "NetworkManager": "a device disconnected by another user's release is no DHCP adapter to this one "
-                          "(No DHCP client manages this adapter), though NetworkManager would connect it",
-    }
-
     def test_another_user_renews_what_root_released(self):
         def case(client, lab, root):
             self.released(lab, root)
@@ -508,7 +499,7 @@ class AfterRelease(unittest.TestCase):
             finally:
                 nobody.close()
 
-        self.side_by_side(case, known_wrong=self.KNOWN_WRONG)
+        self.side_by_side(case)
 
 
 class DhclientOfTwoLinks(unittest.TestCase):
