@@ -124,6 +124,7 @@ class Panel:
     closed (File, Close) once the outcome is seen."""
 
     def __init__(self, lab):
+        self.lab = lab
         self.screen = Screen(lab.tmp)
         if os.path.exists(self.screen.status):
             os.remove(self.screen.status)  # the last start's
@@ -147,14 +148,21 @@ class Panel:
         1."""
         screen = self.screen
         try:
-            rows = screen.wait(lambda rows: "Please wait" not in rows[0], 60, "the end of the request")
-            # A notice on the menu bar's row tells a request not done (and
-            # would take the F10 below).
-            notice = rows[-1].strip().removeprefix("File").strip()
-            if notice:
-                raise AssertionError(f"Pelmora's notice: {notice}:\n{screen.text()}")
-            screen.keys("F10")
-            screen.wait(lambda rows: all(m in "\n".join(rows) for m in MENU), 30, "the File menu")
+            # The lab sees the outcome as soon as the client has it, which
+            # may be before Pelmora has drawn its busy mark or seen the
+            # outcome too; a key typed while Pelmora waits is taken by the
+            # wait (only Esc ends it), so F10 goes again until the menu shows.
+            for _ in range(6):
+                rows = screen.wait(lambda rows: "Please wait" not in rows[0], 60, "the end of the request")
+                # A notice on the menu bar's row tells a request not done
+                # (and would take the F10 below).
+                notice = rows[-1].strip().removeprefix("File").strip()
+                if notice:
+                    raise AssertionError(f"Pelmora's notice: {notice}:\n{screen.text()}")
+                screen.keys("F10")
+                if self.lab.wait_for(lambda: all(m in "\n".join(screen.rows()) for m in MENU), 5):
+                    break
+            screen.wait(lambda rows: all(m in "\n".join(rows) for m in MENU), 1, "the File menu")
             menu = screen.styled()
             screen.keys("Up")  # from the first item to the last, Close
             screen.wait(lambda rows: screen.styled() != menu, 5, "the highlight on Close")
