@@ -231,9 +231,11 @@ dev::net::DhcpHold ClientTree::HoldOf(const dev::net::Adapter& adapter) const {
   return dev::net::LeaseSearch(net(), dev::net::Clock::Now()).HoldOf(adapter);
 }
 
-void ExpectHeldOfNoKnownLength(const dev::net::DhcpHold& hold, const std::string& address, const std::string& what) {
+void ExpectTheAddressAlone(const dev::net::DhcpHold& hold, const std::string& address, const std::string& what) {
   ASSERT_EQ(hold.state, dev::net::LeaseState::kHeld) << what;
   EXPECT_EQ(hold.lease.address, A(address.c_str())) << what;
+  EXPECT_EQ(hold.lease.server, 0u) << what;
+  EXPECT_TRUE(hold.lease.wins.empty()) << what;
   EXPECT_EQ(hold.lease.infinite, std::nullopt) << what;
   EXPECT_EQ(hold.lease.obtained, 0) << what;
   EXPECT_EQ(hold.lease.expires, 0) << what;

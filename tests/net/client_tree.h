@@ -146,9 +146,9 @@ class ClientTree {
   std::vector<int> sockets_;
 };
 
-// A lease held on the address whose record tells no length and no times
-// (udhcpc's, ConnMan's): none are made up.
-void ExpectHeldOfNoKnownLength(const dev::net::DhcpHold& hold, const std::string& address, const std::string& what);
+// A lease held that is its address alone, as udhcpc's and ConnMan's are:
+// no server, WINS servers, length or times are made up.
+void ExpectTheAddressAlone(const dev::net::DhcpHold& hold, const std::string& address, const std::string& what);
 
 }  // namespace net_test
 

@@ -13,7 +13,6 @@
 namespace dev::net {
 namespace {
 
-using net_test::A;
 using net_test::ClientTree;
 using net_test::FakeSystemBus;
 using net_test::Fixture;
@@ -82,13 +81,8 @@ TEST_F(ConnmanTree, TheAdaptersServiceTellsTheHold) {
 // ConnMan tells no server, WINS servers or times: none is made up.
 TEST_F(ConnmanTree, ALeaseIsItsAddressAndNothingMadeUp) {
   Answer(Services("GetServices.json"));
-  const DhcpHold hold = tree_.HoldOf(tree_.Adapter("eth0", 2, {"198.18.0.100"}));
-  ASSERT_EQ(hold.state, LeaseState::kHeld);
-  EXPECT_EQ(hold.lease.address, A("198.18.0.100"));
-  EXPECT_EQ(hold.lease.server, 0u);
-  EXPECT_TRUE(hold.lease.wins.empty());
-  EXPECT_EQ(hold.lease.obtained, 0);
-  EXPECT_EQ(hold.lease.expires, 0);
+  net_test::ExpectTheAddressAlone(tree_.HoldOf(tree_.Adapter("eth0", 2, {"198.18.0.100"})), "198.18.0.100",
+                                  "connected");
 }
 
 // ConnMan's service tells no lease time, of an infinite lease
@@ -100,7 +94,7 @@ TEST_F(ConnmanTree, ALeaseOfAnyLengthIsOneOfNoKnownLength) {
     nlohmann::json reply = Services("GetServices.json");
     Properties(reply)["IPv4"]["data"]["Address"]["data"] = address;
     Answer(reply);
-    net_test::ExpectHeldOfNoKnownLength(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, server);
+    net_test::ExpectTheAddressAlone(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, server);
   }
 }
 

@@ -22,7 +22,6 @@
 namespace dev::net::udhcpc {
 namespace {
 
-using net_test::A;
 using net_test::ClientTree;
 using net_test::Fixture;
 
@@ -116,13 +115,9 @@ TEST_F(UdhcpcTree, FoundByItsPidFileAndCommandLine) {
 TEST_F(UdhcpcTree, ALeaseIsTheKernelsAddressAndNothingMadeUp) {
   Running(Recorded());
   const auto& kernel = facts_["kernel address"][0];
-  const DhcpHold held = tree_.HoldOf(tree_.Adapter("eth0", 2, {kernel["local"].get<std::string>().c_str()}));
-  ASSERT_EQ(held.state, LeaseState::kHeld);
-  EXPECT_EQ(held.lease.address, A("198.18.0.100"));
-  EXPECT_EQ(held.lease.server, 0u);
-  EXPECT_TRUE(held.lease.wins.empty());
-  EXPECT_EQ(held.lease.obtained, 0);
-  EXPECT_EQ(held.lease.expires, 0);
+  const std::string address = kernel["local"].get<std::string>();
+  ASSERT_EQ(address, "198.18.0.100");
+  net_test::ExpectTheAddressAlone(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, "running");
   EXPECT_EQ(tree_.HoldOf(tree_.Adapter("eth0", 2, {})).state, LeaseState::kManagedWithoutLease);
 }
 
@@ -288,7 +283,7 @@ TEST_F(UdhcpcTree, ALeaseOfAnyLengthIsOneOfNoKnownLength) {
     const size_t ip = told.rfind("\nip=") + 4;
     ASSERT_NE(told.find("\nlease="), std::string::npos) << server << ": the script was told the lease time";
     const std::string address = told.substr(ip, told.find('\n', ip) - ip);
-    net_test::ExpectHeldOfNoKnownLength(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, server);
+    net_test::ExpectTheAddressAlone(tree_.HoldOf(tree_.Adapter("eth0", 2, {address.c_str()})), address, server);
   }
 }
 
