@@ -1,7 +1,6 @@
 #include "startup/adapter_fields.h"
 
 #include <arpa/inet.h>
-#include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 
 #include <array>
@@ -57,8 +56,6 @@ std::string ScopeText(uint8_t scope) {
   return std::to_string(scope);
 }
 
-bool IsSecondary(const dev::net::Address& address) { return address.flags & IFA_F_SECONDARY; }
-
 bool Managed(const dev::net::Adapter& adapter) { return adapter.dhcp.state != dev::net::LeaseState::kNotManaged; }
 
 std::string_view ClientName(const dev::net::Adapter& adapter) {
@@ -68,7 +65,5 @@ std::string_view ClientName(const dev::net::Adapter& adapter) {
 const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter) {
   return adapter.dhcp.state == dev::net::LeaseState::kHeld ? &adapter.dhcp.lease : nullptr;
 }
-
-std::optional<bool> IsInfinite(const dev::net::Lease& lease) { return lease.infinite; }
 
 }  // namespace startup

@@ -35,9 +35,6 @@ std::string OperStateText(uint8_t state);
 // "host", "site", or the number.
 std::string ScopeText(uint8_t scope);
 
-// Whether the kernel holds the address as a secondary one of its subnet.
-bool IsSecondary(const dev::net::Address& address);
-
 // Whether a DHCP client manages the adapter, with or without a lease.
 bool Managed(const dev::net::Adapter& adapter);
 
@@ -48,10 +45,5 @@ std::string_view ClientName(const dev::net::Adapter& adapter);
 // The lease the adapter's client holds, with its times; null while none
 // manages it or the one that does holds no lease.
 const dev::net::Lease* HeldLease(const dev::net::Adapter& adapter);
-
-// Whether a lease never ends, as the client's record says (DHCP's infinite
-// lease time, dhclient's "expire never"); empty where the record tells
-// nothing of its length: every output asks this one place.
-std::optional<bool> IsInfinite(const dev::net::Lease& lease);
 
 }  // namespace startup

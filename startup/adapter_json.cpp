@@ -95,7 +95,7 @@ Json AdapterObject(const dev::net::Adapter& a) {
     addresses.push_back({{"address", DottedText(address.address)},
                          {"prefix_length", address.prefix},
                          {"subnet_mask", MaskText(address.prefix)},
-                         {"secondary", IsSecondary(address)}});
+                         {"secondary", dev::net::IsSecondary(address)}});
   Json gateways = Json::array();
   for (const dev::net::Gateway& g : a.gateways) gateways.push_back({{"gateway", DottedText(g.address)}, {"metric", g.metric}});
   Json addresses6 = Json::array();
@@ -133,14 +133,13 @@ Json AdapterObject(const dev::net::Adapter& a) {
   m.Add("wins_servers", std::move(wins));
   // A time the client does not know is null, as is the expiry of a lease
   // that never ends.
-  const bool expires = held && IsInfinite(*held) != true;
+  const bool expires = held && held->infinite != true;
   m.Add("lease_obtained", held ? TimeOrNull(held->obtained, UtcText) : Json());
   m.Add("lease_obtained_seconds", held ? TimeOrNull(held->obtained, Seconds) : Json());
   m.Add("lease_expires", expires ? TimeOrNull(held->expires, UtcText) : Json());
   m.Add("lease_expires_seconds", expires ? TimeOrNull(held->expires, Seconds) : Json());
   // Null also where the record tells nothing of the lease's length.
-  const std::optional<bool> never = held ? IsInfinite(*held) : std::nullopt;
-  m.Add("lease_infinite", never ? Json(*never) : Json());
+  m.Add("lease_infinite", held && held->infinite ? Json(*held->infinite) : Json());
   return o;
 }
 

@@ -124,7 +124,7 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
                 "1");
       // A time the client does not know (0) is left out, not given as 1970.
       if (held->obtained) obtained.Add({{"name", name}}, std::to_string(held->obtained));
-      const std::optional<bool> never = IsInfinite(*held);
+      const std::optional<bool> never = held->infinite;
       if (never == true)
         expiry.Add({{"name", name}}, "+Inf");
       else if (held->expires)
@@ -137,7 +137,7 @@ std::string AdapterMetrics(const std::vector<dev::net::Adapter>& adapters) {
       address.Add({{"name", name},
                    {"address", DottedText(an.address)},
                    {"prefix_length", std::to_string(an.prefix)},
-                   {"role", IsSecondary(an) ? "secondary" : "primary"}},
+                   {"role", dev::net::IsSecondary(an) ? "secondary" : "primary"}},
                   "1");
     for (const dev::net::Gateway& g : a.gateways)
       gateway.Add({{"name", name}, {"gateway", DottedText(g.address)}, {"metric", std::to_string(g.metric)}}, "1");

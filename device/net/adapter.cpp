@@ -1,6 +1,5 @@
 #include "device/net/adapter.h"
 
-#include <linux/if_addr.h>
 
 #include <algorithm>
 
@@ -18,7 +17,7 @@ const Address* PrimaryAddress(const Adapter& adapter) {
   if (adapter.dhcp.state == LeaseState::kHeld)
     for (const Address& a : list)
       if (a.address == adapter.dhcp.lease.address) return &a;
-  const auto primary = std::find_if(list.begin(), list.end(), [](const Address& a) { return !(a.flags & IFA_F_SECONDARY); });
+  const auto primary = std::find_if(list.begin(), list.end(), [](const Address& a) { return !IsSecondary(a); });
   return primary != list.end() ? &*primary : nullptr;
 }
 

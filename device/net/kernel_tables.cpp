@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <linux/if.h>
-#include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
 
 #include <libmnl/libmnl.h>
@@ -20,7 +19,6 @@ bool SameAddress(const Address& a, const Address& b) {
   return a.address == b.address && a.prefix == b.prefix && a.peer == b.peer;
 }
 
-bool Secondary(const Address& a) { return a.flags & IFA_F_SECONDARY; }
 
 // An IPv6 route a router advertisement made.
 bool FromRouterAdvertisement(const nlmsghdr* nlh) {
@@ -188,17 +186,17 @@ void TableMirror::NewAddress(Address address) {
   const auto held = std::find_if(list.begin(), list.end(), [&](const Address& a) { return SameAddress(a, address); });
   if (held != list.end()) {
     // A secondary address made primary has been moved among the primaries.
-    if (Secondary(*held) && !Secondary(address)) addressesStale_ = true;
+    if (IsSecondary(*held) && !IsSecondary(address)) addressesStale_ = true;
     *held = address;
     return;
   }
   // As the kernel keeps them: a secondary address last, a primary one after
   // the last primary of the same or a wider scope.
   auto at = list.end();
-  if (!Secondary(address)) {
+  if (!IsSecondary(address)) {
     at = list.begin();
     for (auto i = list.begin(); i != list.end(); ++i)
-      if (!Secondary(*i) && address.scope <= i->scope) at = i + 1;
+      if (!IsSecondary(*i) && address.scope <= i->scope) at = i + 1;
   }
   list.insert(at, address);
 }

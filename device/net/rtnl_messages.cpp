@@ -140,6 +140,8 @@ std::vector<T> ParseAll(std::span<const unsigned char> messages, uint16_t type,
 
 }  // namespace
 
+bool IsSecondary(const Address& address) { return address.flags & IFA_F_SECONDARY; }
+
 std::optional<Link> LinkOf(const nlmsghdr* nlh) {
   const auto* ifi = HeaderOf<ifinfomsg>(nlh);
   // Bridges announce their ports' state in AF_BRIDGE link messages, and a

@@ -47,6 +47,9 @@ struct Address {
   bool operator==(const Address&) const = default;
 };
 
+// Whether the kernel holds the address as a secondary one of its subnet.
+bool IsSecondary(const Address& address);
+
 using Ipv6Bytes = std::array<unsigned char, 16>;
 
 struct Address6 {
