@@ -30,10 +30,10 @@ LeaseSearch::~LeaseSearch() = default;
 
 DhcpHold LeaseSearch::HoldOf(const Adapter& adapter) {
   DhcpHold managed;
+  const auto released = net_.releases.RememberedAsTakenIn(adapter.link.index, adapter.link.name);
   for (size_t i = 0; i < clients_.size(); ++i) {
     if (!lookups_[i]) lookups_[i] = clients_[i]->StartLookup();
     DhcpHold hold = lookups_[i]->HoldOn(adapter);
-    const auto released = net_.releases.RememberedAsTakenIn(adapter.link.index, adapter.link.name);
     if (hold.state == LeaseState::kHeld && released && released->client == clients_[i]->Name() &&
         !clients_[i]->HoldShowsRelease())
       hold = DhcpHold::WithoutLease(*clients_[i]);
@@ -47,9 +47,7 @@ DhcpHold LeaseSearch::HoldOf(const Adapter& adapter) {
     }
     if (managed.state == LeaseState::kNotManaged && hold.state != LeaseState::kNotManaged) managed = std::move(hold);
   }
-  if (managed.state != LeaseState::kNotManaged) return managed;
-  const auto released = net_.releases.RememberedAsTakenIn(adapter.link.index, adapter.link.name);
-  if (!released) return managed;
+  if (managed.state != LeaseState::kNotManaged || !released) return managed;
   for (size_t i = 0; i < clients_.size(); ++i)
     if (clients_[i]->Name() == released->client && lookups_[i]->TakesBack(adapter, released->again))
       return DhcpHold::WithoutLease(*clients_[i]);
