@@ -13,17 +13,11 @@ import time
 import unittest
 
 import netns_lab
-from netns_lab import Lab
+from netns_lab import Lab, primary, used_last
 from tcp_connections import counter_tables
 
 PROBE = None
 SLACK = 5  # seconds between what two clocks note for one event
-
-
-def used_last(items, used):
-    """The kernel's order with the entry Linux uses (its index) moved last,
-    as the records' chains end with it."""
-    return items if used is None else items[:used] + items[used + 1:] + [items[used]]
 
 
 def kernel_view(lab, name="eth0"):
@@ -33,9 +27,8 @@ def kernel_view(lab, name="eth0"):
     `ip route get` gives (of its routes, the one of the lowest metric)."""
     link = lab.ip_json("link", "show", "dev", name)[0]
     info = [a for entry in lab.ip_json("-4", "addr", "show", "dev", name) for a in entry.get("addr_info", [])]
-    primary = next((i for i, a in enumerate(info) if not a.get("secondary")), None)
     addrs = [[a["local"], str(ipaddress.IPv4Network(f"0.0.0.0/{a['prefixlen']}").netmask)]
-             for a in used_last(info, primary)]
+             for a in used_last(info, primary(info))]
     routes = [r for r in lab.ip_json("-4", "route", "show", "default", "dev", name) if "gateway" in r]
     gateway = netns_lab.gateway_used(lab.ip_json, name)
     by_it = [i for i, r in enumerate(routes) if r["gateway"] == gateway]

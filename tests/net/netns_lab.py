@@ -76,6 +76,18 @@ def gateway_used(ip_json, link):
     return routes[0].get("gateway") if routes else None
 
 
+def used_last(items, used):
+    """A chain as the records' chains end: the kernel's order, the entry
+    Linux uses (its index, or None) moved last."""
+    return items if used is None else items[:used] + items[used + 1:] + [items[used]]
+
+
+def primary(addr_info):
+    """The index of the first address (of `ip -j addr`'s addr_info) that is
+    not secondary, or None."""
+    return next((i for i, a in enumerate(addr_info) if not a.get("secondary")), None)
+
+
 def pids_in(namespace):
     """The processes in a network namespace (none once it is gone)."""
     return [int(p) for p in run("ip", "netns", "pids", namespace, check=False).stdout.split()]

@@ -24,6 +24,7 @@ import unittest
 
 sys.dont_write_bytecode = True  # what it imports leaves nothing in the source tree
 import netns_lab  # noqa: E402
+from netns_lab import primary, used_last  # noqa: E402
 from netns_screen_test import Screen, panel  # noqa: E402
 
 PROBE = None
@@ -81,19 +82,6 @@ class Session:
 
 def mask(prefix):
     return str(ipaddress.IPv4Network(f"0.0.0.0/{prefix}").netmask)
-
-
-def used_last(items, used):
-    """A chain as the panel reads it: the kernel's order, the entry Linux
-    uses (its index, or None) moved last."""
-    if used is None:
-        return items
-    return items[:used] + items[used + 1:] + [items[used]]
-
-
-def primary(addr_info):
-    """The index of the first address that is not secondary."""
-    return next((i for i, a in enumerate(addr_info) if not a.get("secondary")), None)
 
 
 def default_hops(routes, family_default="default"):
