@@ -106,17 +106,29 @@ size_t FirstArgument(const Command& argv, const char* program) {
   return argv.size() > 1 && BaseName(argv[0]) != program && argv[1] == program ? 2 : 1;
 }
 
-bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program) {
+ClientProgram ClientProgramIn(const SystemRoots& roots, const char* program) {
+  ClientProgram found{program, {}};
+  for (const std::string& folder : roots.programFolders) {
+    std::string path = folder + "/" + program;
+    auto target = Resolved(path);
+    found.files.emplace_back(std::move(path), std::move(target));
+  }
+  return found;
+}
+
+bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const ClientProgram& program) {
   // The program first: one look tells most processes apart.
   const auto exe = pid > 0 ? ProgramOf(roots, pid) : std::nullopt;
   if (!exe) return false;
-  const auto runs = [&](const std::string& folder) {
-    const std::string path = folder + "/" + program;
-    if (*exe == path) return true;
-    const auto target = Resolved(path);
-    return target && *exe == *target && CallsAs(CommandLineOf(roots, pid), *exe, program);
+  const auto runs = [&](const auto& file) {
+    const auto& [path, target] = file;
+    return *exe == path || (target && *exe == *target && CallsAs(CommandLineOf(roots, pid), *exe, program.name));
   };
-  return std::any_of(roots.programFolders.begin(), roots.programFolders.end(), runs) && SharesOurNamespaces(roots, pid);
+  return std::any_of(program.files.begin(), program.files.end(), runs) && SharesOurNamespaces(roots, pid);
+}
+
+bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program) {
+  return IsOurClientProcess(roots, pid, ClientProgramIn(roots, program));
 }
 
 std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid) {

@@ -8,6 +8,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "device/net/client_command.h"
 #include "device/net/system_roots.h"
@@ -22,6 +24,15 @@ bool SharesOurNamespaces(const SystemRoots& roots, pid_t pid);
 // line calls it by the program's name, as such a binary tells which
 // program to be.
 bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const char* program);
+
+// The named program's file in each program folder, and where each leads:
+// found once for a look through every process.
+struct ClientProgram {
+  const char* name;
+  std::vector<std::pair<std::string, std::optional<std::string>>> files;  // the path, its target
+};
+ClientProgram ClientProgramIn(const SystemRoots& roots, const char* program);
+bool IsOurClientProcess(const SystemRoots& roots, pid_t pid, const ClientProgram& program);
 
 std::optional<uid_t> OwnerOf(const SystemRoots& roots, pid_t pid);
 

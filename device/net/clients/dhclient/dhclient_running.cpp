@@ -19,11 +19,12 @@ bool Running::Serves(const std::string& interface) const {
 std::vector<Running> RunningClients(const SystemRoots& roots) {
   std::vector<Running> found;
   if (roots.user != roots.systemUser) return found;
+  const ClientProgram dhclient = ClientProgramIn(roots, "dhclient");
   for (const std::string& pid : ListDirectory(roots.proc)) {
     const auto id = ParseDecimal(pid);
     if (!id || *id > INT32_MAX) continue;
     const auto process = static_cast<pid_t>(*id);
-    if (!IsOurClientProcess(roots, process, "dhclient") || OwnerOf(roots, process) != roots.systemUser) continue;
+    if (!IsOurClientProcess(roots, process, dhclient) || OwnerOf(roots, process) != roots.systemUser) continue;
     const auto program = ProgramOf(roots, process);
     Command argv = CommandLineOf(roots, process);
     // A release or stop under way is a request, not a client.
